@@ -1,0 +1,21 @@
+// One touching finger in one frame; a frame is the contacts of all touching fingers in slot order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quorvia {
+
+struct Contact {
+    std::int64_t id = 0;  // the device's contact identifier, or the slot index when it gives none
+    std::int64_t x = 0;   // 0 (logical minimum) ... 4095 (logical maximum)
+    std::int64_t y = 0;   // 0 ... 4095
+    bool operator==(const Contact&) const = default;
+};
+
+// An empty frame means every finger has lifted.
+using Frame = std::vector<Contact>;
+using FrameView = std::span<const Contact>;
+
+}  // namespace quorvia

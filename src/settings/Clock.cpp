@@ -1,0 +1,13 @@
+#include "settings/Clock.h"
+
+#include <ctime>
+
+namespace quorvia {
+
+double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace quorvia

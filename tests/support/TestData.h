@@ -1,0 +1,26 @@
+// Helpers shared by the test suites: fixture files and running the built executable.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hid/HexText.h"
+
+namespace quorvia::testing {
+
+inline std::string dataPath(const std::string& name) { return std::string(QUORVIA_TEST_DATA) + "/" + name; }
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Bytes of a hex fixture in tests/data, read the way the tools read hex files.
+inline std::vector<std::uint8_t> fixtureBytes(const std::string& name) { return hexBytes(readFile(dataPath(name))); }
+
+}  // namespace quorvia::testing

@@ -1,6 +1,32 @@
-#include <cstdio>
+// The program entry: a diagnostic mode when the command line names one, else the application.
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("usage: quorvia --describe FILE | --decode DESCRIPTOR REPORTS | --fuzz [N [SEED]] [FILES.hex] | --check-device SPEC\n", stderr);
+#include "entry/Modes.h"
+#include "entry/Usage.h"
+#include "settings/Brand.h"
+
+int main(int argc, char** argv) {
+    using namespace quorvia;
+    const std::vector<std::string> args(argv, argv + argc);
+
+    if (std::optional<ModeChoice> choice = chooseMode(diagnosticModes(), args)) {
+        choice->mode->run(args, choice->flagAt);
+        return 1;  // modes end the process themselves
+    }
+
+    // Tried only once no mode matched, so they never shadow one.
+    if (findFlag(args, "--help")) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (findFlag(args, "--version")) {
+        std::cout << Brand::name() << ' ' << Brand::version() << '\n';
+        return 0;
+    }
+
+    // The desktop application (single-instance check, then start-up) is not built yet.
+    std::cerr << usageText();
     return 2;
 }

@@ -1,0 +1,64 @@
+#include "entry/Modes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+
+#include "entry/DecodeTool.h"
+#include "entry/DescribeTool.h"
+#include "entry/DeviceCheck.h"
+#include "entry/FuzzTool.h"
+
+namespace quorvia {
+
+namespace {
+
+void checkDeviceMode(Arguments args, std::size_t at) { runCheckDevice(args[at + 1]); }
+
+void fuzzMode(Arguments args, std::size_t at) {
+    const FuzzOptions options = readFuzzOptions(args.subspan(at + 1));
+    std::optional<std::vector<Bytes>> seeds = loadSeedFiles(options.seedFiles, std::cout);
+    if (!seeds) {
+        std::cout.flush();
+        std::exit(1);
+    }
+    runFuzz(options.iterations, options.seed, *seeds);
+}
+
+void describeMode(Arguments args, std::size_t at) { runDescribe(args[at + 1]); }
+
+void decodeMode(Arguments args, std::size_t at) { runDecode(args[at + 1], args[at + 2]); }
+
+// Tried top to bottom; the first row that matches runs. Modes that are not built yet have their
+// place marked: add the row there, keeping this order.
+constexpr Mode modeTable[] = {
+    // 1: {"capture", "--capture", 0, captureMode},  "--hex" anywhere adds report bytes
+    // 2: {"render-ui", "--render-ui", 1, renderUiMode},
+    {"check-device", "--check-device", 1, checkDeviceMode},
+    {"fuzz", "--fuzz", 0, fuzzMode},
+    {"describe", "--describe", 1, describeMode},
+    {"decode", "--decode", 2, decodeMode},
+    // 7: {"replay", "--replay", 1, replayMode},  "--not-scrollable" anywhere turns scrolling off
+};
+
+}  // namespace
+
+std::span<const Mode> diagnosticModes() { return modeTable; }
+
+std::optional<std::size_t> findFlag(Arguments args, std::string_view flag) {
+    if (args.size() < 2) return std::nullopt;
+    auto it = std::find(args.begin() + 1, args.end(), flag);
+    if (it == args.end()) return std::nullopt;
+    return static_cast<std::size_t>(std::distance(args.begin(), it));
+}
+
+std::optional<ModeChoice> chooseMode(std::span<const Mode> table, Arguments args) {
+    for (const Mode& mode : table) {
+        std::optional<std::size_t> at = findFlag(args, mode.flag);
+        if (at && args.size() - *at - 1 >= mode.arguments) return ModeChoice{&mode, *at};
+    }
+    return std::nullopt;
+}
+
+}  // namespace quorvia

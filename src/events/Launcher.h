@@ -1,0 +1,20 @@
+// The launcher port: opens an application by its path, without waiting for the outcome.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvia {
+
+class Launcher {
+public:
+    // Called once when the open attempt has finished: nothing on success, otherwise a readable
+    // description of the failure. It may run later, after openApplication() has returned.
+    using Completion = std::function<void(std::optional<std::string> error)>;
+
+    virtual ~Launcher() = default;
+    virtual void openApplication(const std::string& path, Completion done) = 0;
+};
+
+}  // namespace quorvia

@@ -100,13 +100,17 @@ public:
 private:
     enum class Kind { mouse, scroll, gesture, key };
 
+    // Nothing in dry run, when events are only described.
+    EventOutput* builder() const;
+    void recordPosted(Point p);
     void postMouse(MouseEventType type, Point p, MouseButton button, int clickState, std::string_view verb,
                    bool showClicks);
-    void postGestureMarker(std::int64_t kind, std::string_view line);
-    void postGestureStep(std::int64_t kind, std::uint32_t valueField, double value, GesturePhase phase,
-                         std::string_view line);
+    void gesture(std::int64_t kind, std::uint32_t valueField, const char* format, double value, GesturePhase phase);
+    // A gesture step when phase is given, otherwise a begin or end marker.
+    void postGestureEvent(std::int64_t kind, std::optional<GesturePhase> phase, std::uint32_t valueField,
+                          double value, std::string_view line);
     void finish(EventOutput::Event event, Kind kind, std::string_view line);
-    void printLine(std::string_view description);
+    void printLine(std::string_view part1, std::string_view part2 = {}, std::string_view part3 = {});
     void pauseBetweenPressAndRelease();
 
     const Scheduler& scheduler_;

@@ -1,0 +1,228 @@
+#include "input/TouchInput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "hid/HIDDescriptor.h"
+#include "input/ReportDescriptor.h"
+#include "settings/Log.h"
+
+namespace quorvia {
+
+namespace {
+
+constexpr const char* leaveToDesktop = "; leaving it to the desktop";
+
+std::string hexCode(const char* format, int code) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(code));
+    return text;
+}
+
+std::string deviceLabel(const std::string& name, int vendor, int product) {
+    char ids[32];
+    std::snprintf(ids, sizeof ids, " (%04x:%04x)", static_cast<unsigned>(vendor), static_cast<unsigned>(product));
+    return name + ids;
+}
+
+int integerProperty(const HidManager& manager, HidDevice device, std::string_view key) {
+    HidProperty value = manager.property(device, key);
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<int>(*number);
+    return 0;
+}
+
+}  // namespace
+
+TouchInput::Screen::Screen(int key, HidDevice device, std::string name, TouchLayout layout)
+    : key(key), device(device), name(std::move(name)), layout(std::move(layout)), decoder(this->layout) {}
+
+std::optional<SizeMM> TouchInput::Screen::sizeMM() const {
+    if (!layout.physicalWidthMM || !layout.physicalHeightMM) return std::nullopt;
+    return SizeMM{*layout.physicalWidthMM, *layout.physicalHeightMM};
+}
+
+TouchInput::TouchInput(HidManager& manager, Scheduler& scheduler, std::vector<Brand::DeviceEntry> allowList)
+    : manager_(manager), scheduler_(scheduler), allowList_(std::move(allowList)) {}
+
+TouchInput::~TouchInput() {
+    // The manager outlives us: make sure it never calls into a dead object.
+    manager_.setDeviceMatchingCallback({});
+    manager_.setDeviceRemovalCallback({});
+    manager_.setInputReportCallback({});
+}
+
+bool TouchInput::start() {
+    HidMatching base;
+    base.deviceUsagePage = static_cast<int>(HIDUsage::digitizer);
+    base.deviceUsage = static_cast<int>(HIDUsage::touchScreen);
+    std::vector<HidMatching> matching;
+    if (allowList_.empty()) {
+        matching.push_back(base);
+    } else {
+        std::string entries;
+        for (const Brand::DeviceEntry& entry : allowList_) {
+            HidMatching m = base;
+            m.vendorID = entry.vendor;
+            m.productID = entry.product;
+            matching.push_back(m);
+            if (!entries.empty()) entries += ", ";
+            entries += Brand::describe(entry);
+        }
+        log("this build drives only: " + entries);
+    }
+    manager_.setDeviceMatching(std::move(matching));
+    manager_.setDeviceMatchingCallback([this](HidDevice device) { deviceMatched(device); });
+    manager_.setDeviceRemovalCallback([this](HidDevice device) { deviceRemoved(device); });
+    manager_.setInputReportCallback(
+        [this](HidDevice device, std::span<const std::uint8_t> report) { inputReport(device, report); });
+
+    const int seized = manager_.open(HidOpenOptions::seizeDevice);
+    if (seized == 0) {
+        log("touch screens opened exclusively");
+        return true;
+    }
+    log(hexCode("exclusive open refused (0x%08x); sharing the touch screen with the desktop", seized));
+    const int shared = manager_.open(HidOpenOptions::none);
+    if (shared == 0) return true;
+    log(hexCode("cannot open touch screens: 0x%08x (permission to read /dev/hidraw*?)", shared));
+    return false;
+}
+
+std::string TouchInput::deviceName() const {
+    std::string names;
+    for (const auto& [key, screen] : screens_) {
+        if (!names.empty()) names += ", ";
+        names += screen->name;
+    }
+    return names;
+}
+
+TouchInput::Screen* TouchInput::screenOf(HidDevice device) {
+    if (device == HidDevice::none) return nullptr;
+    for (auto& [key, screen] : screens_) {
+        if (screen->device == device) return screen.get();
+    }
+    return nullptr;
+}
+
+void TouchInput::deviceMatched(HidDevice device) {
+    HidProperty productName = manager_.property(device, HidKey::product);
+    const auto* text = std::get_if<std::string>(&productName);
+    const std::string name = text != nullptr ? *text : "touch screen";
+    const int vendor = integerProperty(manager_, device, HidKey::vendorID);
+    const int product = integerProperty(manager_, device, HidKey::productID);
+    const std::string label = deviceLabel(name, vendor, product);
+
+    if (screenOf(device) != nullptr) return;
+
+    if (!Brand::allows(allowList_, vendor, product)) {
+        log(label + ": not supported by this build" + leaveToDesktop);
+        manager_.close(device);
+        return;
+    }
+
+    std::optional<TouchLayout> layout;
+    if (std::optional<std::vector<std::uint8_t>> descriptor = reportDescriptor(manager_, device)) {
+        layout = TouchLayout::from(HIDDescriptor(*descriptor));
+    }
+    if (!layout) {
+        log(label + ": no multi-touch report in its descriptor" + leaveToDesktop);
+        manager_.close(device);
+        return;
+    }
+
+    if (screens_.size() >= maxScreens) {
+        log(label + ": too many touch screens" + leaveToDesktop);
+        manager_.close(device);
+        return;
+    }
+
+    log("touch screen connected: " + label + ", " + layout->summary());
+    if (layout->deviceMode) setMultiTouchMode(device, *layout->deviceMode);
+
+    const int key = nextKey_++;
+    auto screen = std::make_unique<Screen>(key, device, name, std::move(*layout));
+    Screen& added = *screen;
+    screens_.emplace(key, std::move(screen));
+    if (onDeviceChange) onDeviceChange(added, true);
+}
+
+void TouchInput::setMultiTouchMode(HidDevice device, const HIDField& mode) {
+    // The Digitizers device mode for multi-input is 2: set bit 1 of the field. A one-bit field
+    // cannot hold it and is sent as 0, like every other field of the feature report.
+    const std::int64_t offset = std::max<std::int32_t>(mode.bitOffset, 0);
+    const std::int64_t size = std::max<std::int32_t>(mode.bitSize, 0);
+    const std::size_t length = static_cast<std::size_t>(std::max<std::int64_t>(1, (offset + size + 7) / 8));
+    std::vector<std::uint8_t> report;
+    report.reserve(length + 1);
+    if (mode.reportID != 0) report.push_back(mode.reportID);
+    const std::size_t dataStart = report.size();
+    report.resize(dataStart + length, 0);
+    if (size >= 2) {
+        const std::int64_t bit = offset + 1;
+        report[dataStart + static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    }
+    const int result = manager_.setReport(device, HidReportType::feature, mode.reportID, report);
+    if (result != 0) {
+        log(hexCode("could not set multi-touch mode (0x%08x)", result));
+    } else {
+        log("multi-touch mode enabled");
+    }
+}
+
+void TouchInput::deviceRemoved(HidDevice device) {
+    Screen* found = screenOf(device);
+    if (found == nullptr) return;
+    log("touch screen disconnected: " + found->name);
+    auto node = screens_.extract(found->key);
+    updateRepeatTimer();
+    if (onDeviceChange) onDeviceChange(*node.mapped(), false);
+}
+
+void TouchInput::inputReport(HidDevice device, std::span<const std::uint8_t> report) {
+    Screen* screen = screenOf(device);
+    if (screen == nullptr) return;
+    const std::optional<FrameView> frame = screen->decoder.decode(report);
+    if (onRaw) onRaw(report, frame);
+    if (!frame) return;
+
+    if (!frame->empty() && std::equal(frame->begin(), frame->end(), screen->lastFrame.begin(), screen->lastFrame.end())) {
+        if (!screen->repeatsWhileStill) {
+            screen->repeatsWhileStill = true;
+            log(screen->name + " repeats reports while fingers rest");
+        }
+    }
+    // assign() reuses the vector's storage, so steady-state frames allocate nothing.
+    screen->lastFrame.assign(frame->begin(), frame->end());
+    screen->lastFrameTime = scheduler_.now();
+    updateRepeatTimer();
+    if (onContacts) onContacts(*screen, *frame);
+}
+
+void TouchInput::repeatTick() {
+    const double t = scheduler_.now();
+    for (auto& [key, screen] : screens_) {
+        if (screen->repeatsWhileStill || screen->lastFrame.empty()) continue;
+        const double age = t - screen->lastFrameTime;
+        if (!(age > repeatAfter)) continue;
+        if (age > repeatFor) {
+            screen->lastFrame.clear();
+            continue;
+        }
+        if (onContacts) onContacts(*screen, screen->lastFrame);
+    }
+    updateRepeatTimer();
+}
+
+void TouchInput::updateRepeatTimer() {
+    const bool needed = std::any_of(screens_.begin(), screens_.end(), [](const auto& entry) {
+        return !entry.second->repeatsWhileStill && !entry.second->lastFrame.empty();
+    });
+    if (needed && !repeatTimer_.active()) {
+        repeatTimer_ = scheduler_.every(repeatInterval, [this] { repeatTick(); });
+    } else if (!needed && repeatTimer_.active()) {
+        repeatTimer_.cancel();
+    }
+}
+
+}  // namespace quorvia

@@ -1,0 +1,266 @@
+// The dispatcher: what every frame goes through before its state's step, the tick, cancelling and
+// the pointer return.
+#include "gestures/GestureEngine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "events/OwnEvent.h"
+#include "gestures/PointMath.h"
+#include "settings/Log.h"
+
+namespace quorvia {
+
+using namespace pointmath;
+
+namespace {
+// Room for the contacts of a frame: the most a touch screen reports plus some, so that steady
+// touching never grows these lists.
+constexpr std::size_t expectedContacts = 16;
+// Room for the flick samples of 0.1 s at high report rates.
+constexpr std::size_t expectedSamples = 128;
+}  // namespace
+
+GestureEngine::GestureEngine(const Config& config, DisplayMapper& mapper, EventPoster& out, CursorHider& cursor,
+                             Scheduler& scheduler, Pointer* pointer, Probes& probes)
+    : config_(config), mapper_(mapper), out_(out), cursor_(cursor), scheduler_(scheduler), pointer_(pointer) {
+    scrollableAt = [&probes](Point p) { return probes.isScrollable(p); };
+    contactInfo_.reserve(expectedContacts);
+    touches_.reserve(expectedContacts);
+    reported_.reserve(expectedContacts);
+    samples_.reserve(expectedSamples);
+    applyConfig();
+}
+
+void GestureEngine::setConfig(const Config& config) {
+    config_ = config;
+    applyConfig();
+}
+
+void GestureEngine::applyConfig() {
+    filter_ = PointFilter(config_);
+    out_.doubleTapRadius = config_.doubleTapRadius;
+    if (config_.hideCursorWhileTouching) {
+        CursorHider* cursor = &cursor_;
+        out_.afterMousePost = [cursor] { cursor->reassert(); };
+    } else {
+        out_.afterMousePost = nullptr;
+        // A pointer hidden under the old setting must not stay hidden.
+        cursor_.show("");
+    }
+}
+
+void GestureEngine::setState(State next) {
+    state_ = next;
+    if (next == State::idle) {
+        tickTimer_.cancel();
+    } else if (!tickTimer_.active()) {
+        tickTimer_ = scheduler_.every(tickSeconds, [this] { tick(); });
+    }
+}
+
+void GestureEngine::handle(FrameView contacts) {
+    if (!enabled) return;
+    const double t = scheduler_.now();
+    lastReport_ = t;
+    lastTouchActivity = t;
+
+    touches_.clear();
+    for (const Contact& contact : contacts) {
+        if (std::optional<Point> p = mapper_.point(contact)) touches_.push_back({contact.id, *p});
+    }
+
+    if (onTouches) {
+        reported_.clear();
+        for (const Touch& touch : touches_) {
+            auto seen = [&](const Touch& r) { return r.id == touch.id; };
+            if (std::none_of(reported_.begin(), reported_.end(), seen)) reported_.push_back(touch);
+        }
+        onTouches(reported_);
+    }
+
+    if (touches_.empty()) {
+        contactInfo_.clear();
+        if (palmLock_) {
+            palmLock_ = false;
+            setState(State::idle);
+            scheduleRestore(returnAfterTouchSeconds);
+        } else {
+            touchesEnded(t);
+        }
+        return;
+    }
+
+    if (palmLock_) return;
+    if (config_.palmRejection && !trackContacts(t)) return;
+    if (config_.hideCursorWhileTouching) cursor_.hide();
+    dispatch(t);
+}
+
+// Palm and resting-finger rejection. False when the frame ends here (a palm).
+bool GestureEngine::trackContacts(double t) {
+    auto known = [this](std::int64_t id) {
+        return std::find_if(contactInfo_.begin(), contactInfo_.end(), [id](const ContactInfo& c) { return c.id == id; });
+    };
+    std::erase_if(contactInfo_, [this](const ContactInfo& info) { return find(info.id) == nullptr; });
+    for (const Touch& touch : touches_) {
+        if (auto it = known(touch.id); it != contactInfo_.end()) {
+            it->moved = std::max(it->moved, distance(it->start, touch.point));
+        } else {
+            contactInfo_.push_back({touch.id, touch.point, t, 0});
+        }
+    }
+
+    if (touches_.size() > palmContacts) {
+        log("palm detected (" + std::to_string(touches_.size()) + " contacts); ignoring until lifted");
+        cancelActive();
+        palmLock_ = true;
+        return false;
+    }
+
+    if (touches_.size() >= 2 && state_ != State::pinching && state_ != State::rotating) {
+        double newest = 0;
+        bool anyMoved = false;
+        for (const Touch& touch : touches_) {
+            if (auto it = known(touch.id); it != contactInfo_.end()) {
+                newest = std::max(newest, it->time);
+                anyMoved = anyMoved || it->moved > restingMovePoints;
+            }
+        }
+        if (anyMoved) {
+            const bool steering = state_ == State::pending || state_ == State::pressed ||
+                                  state_ == State::dragging || state_ == State::edgeSwipe;
+            const std::int64_t keep = steering ? primaryID_ : -1;
+            auto resting = [&](const Touch& touch) {
+                if (touch.id == keep) return false;
+                auto it = known(touch.id);
+                return it != contactInfo_.end() && it->moved <= restingMovePoints &&
+                       newest - it->time > restingAgeSeconds;
+            };
+            // Never drop every finger: then nobody rests and nobody steers.
+            if (!std::all_of(touches_.begin(), touches_.end(), resting)) std::erase_if(touches_, resting);
+        }
+    }
+    return true;
+}
+
+void GestureEngine::dispatch(double t) {
+    switch (state_) {
+        case State::idle: return stepIdle(t);
+        case State::pending: return stepPending(t);
+        case State::pressed: return stepPressed(t);
+        case State::dragging: return stepDragging(t);
+        case State::edgeSwipe: return stepEdgeSwipe(t);
+        case State::scrolling: return stepScrolling(t);
+        case State::pinching: return stepPinching(t);
+        case State::rotating: return stepRotating(t);
+        case State::multi: return stepMulti(t);
+        case State::consumed: return stepConsumed(t);
+    }
+}
+
+void GestureEngine::stepIdle(double t) {
+    stoppedMomentum_ = gliding();
+    stopMomentum();
+    restoreItem_.cancel();
+    if (!homePoint_ && !dryRun && pointer_ != nullptr) homePoint_ = pointer_->location();
+    const std::size_t n = touches_.size();
+    if (n == 2) {
+        beginTwo(t);
+    } else if (n == 1) {
+        beginOne(touches_.front(), t);
+    } else {
+        beginMulti();
+    }
+}
+
+void GestureEngine::stepConsumed(double) {}
+
+void GestureEngine::touchesEnded(double t) {
+    switch (state_) {
+        case State::pending:
+        case State::pressed:
+        case State::dragging: endOneFinger(t); break;
+        case State::edgeSwipe: endEdgeSwipe(); break;
+        case State::scrolling: endScroll(t); break;
+        case State::pinching: endPinch(); break;
+        case State::rotating: endRotate(); break;
+        case State::idle:
+        case State::multi:
+        case State::consumed: break;
+    }
+    setState(State::idle);
+    // A glide started just now returns the pointer itself when it stops.
+    if (!gliding()) scheduleRestore(returnAfterTouchSeconds);
+}
+
+void GestureEngine::tick() {
+    if (state_ == State::idle) return;
+    const double t = scheduler_.now();
+    if (t - lastReport_ > silenceSeconds) {
+        const auto ms = static_cast<long long>((t - lastReport_) * 1000);
+        log("no touch reports for " + std::to_string(ms) + " ms; releasing");
+        contactInfo_.clear();
+        palmLock_ = false;
+        if (onTouches) onTouches({});
+        touchesEnded(t);
+    } else if (state_ == State::pending) {
+        longPressCheck(t);
+    }
+}
+
+void GestureEngine::cancelActive() {
+    if (gliding()) momentumTimer_.cancel();
+    if (momentumStarted_) out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end);
+    momentumStarted_ = false;
+
+    switch (state_) {
+        case State::pressed: out_.leftUp(pressPoint_); break;
+        case State::dragging: out_.leftUp(lastPoint_); break;
+        case State::scrolling:
+            if (scrollBegan_) out_.scroll(0, 0, EventPoster::ScrollPhase::cancelled, EventPoster::MomentumPhase::none);
+            break;
+        case State::pinching: out_.magnify(0, EventPoster::GesturePhase::cancelled); break;
+        case State::rotating: out_.rotate(0, EventPoster::GesturePhase::cancelled); break;
+        case State::idle:
+        case State::pending:
+        case State::edgeSwipe:
+        case State::multi:
+        case State::consumed: break;
+    }
+    setState(State::consumed);
+}
+
+void GestureEngine::reset() {
+    cancelActive();
+    setState(State::idle);
+    palmLock_ = false;
+}
+
+void GestureEngine::realMouseUsed(std::string_view description) {
+    if (gliding()) out_.scrollAtPointer = true;
+    cursor_.show(description);
+    homePoint_.reset();
+    restoreItem_.cancel();
+}
+
+void GestureEngine::scheduleRestore(double delay) {
+    restoreItem_.cancel();
+    if (!config_.returnPointerAfterTouch || dryRun || !homePoint_) return;
+    restoreItem_ = scheduler_.after(delay, [this] { restorePointer(); });
+}
+
+void GestureEngine::restorePointer() {
+    if (state_ != State::idle || gliding() || !homePoint_ || pointer_ == nullptr) return;
+    pointer_->warp(*homePoint_);
+    homePoint_.reset();
+}
+
+const GestureEngine::Touch* GestureEngine::find(std::int64_t id) const {
+    for (const Touch& touch : touches_) {
+        if (touch.id == id) return &touch;
+    }
+    return nullptr;
+}
+
+}  // namespace quorvia

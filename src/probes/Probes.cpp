@@ -1,0 +1,16 @@
+#include "probes/Probes.h"
+
+namespace quorvia {
+
+bool Probes::isScrollable(Point) { return false; }
+
+std::optional<Rect> Probes::focusedEditableFrame() { return std::nullopt; }
+
+void Probes::enableWebAccessibility(std::int32_t) {}
+
+Probes& Probes::none() {
+    static Probes instance;
+    return instance;
+}
+
+}  // namespace quorvia

@@ -1,0 +1,144 @@
+// The dry-run lines: the poster's observable contract when nothing is posted.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "events/EventPoster.h"
+#include "events/OwnEvent.h"
+#include "platform/sim/SimDoubleClickInterval.h"
+#include "platform/sim/SimEventOutput.h"
+#include "platform/sim/SimLauncher.h"
+#include "platform/sim/VirtualScheduler.h"
+
+namespace quorvia {
+namespace {
+
+using Phase = EventPoster::ScrollPhase;
+using Momentum = EventPoster::MomentumPhase;
+using Gesture = EventPoster::GesturePhase;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+struct DryRunPoster {
+    VirtualScheduler scheduler;
+    SimEventOutput output;
+    SimLauncher launcher;
+    SimDoubleClickInterval interval;
+    EventPoster poster{scheduler, &output, &launcher, &interval};
+    std::ostringstream printed;
+    int afterMousePostRuns = 0;
+
+    DryRunPoster() {
+        resetEventRecords();
+        poster.dryRun = true;
+        poster.setDryRunOutput(printed);
+        poster.afterMousePost = [this] { ++afterMousePostRuns; };
+    }
+};
+
+struct DryRunRow {
+    const char* name;
+    std::function<void(EventPoster&)> act;
+    std::vector<std::string> expected;
+};
+
+TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
+    const std::vector<DryRunRow> rows = {
+        {"click truncates the point", [](EventPoster& p) { p.click({100.7, 200.2}); },
+         {"EVENT move 100,200", "EVENT leftDown 100,200", "EVENT leftUp 100,200"}},
+        {"negative coordinates truncate toward zero", [](EventPoster& p) { p.move({-0.5, -3.9}); },
+         {"EVENT move 0,-3"}},
+        {"drag and release", [](EventPoster& p) { p.drag({1, 2}); p.leftUp({3, 4}); },
+         {"EVENT drag 1,2", "EVENT leftUp 3,4"}},
+        {"right click", [](EventPoster& p) { p.rightClick({10.9, 20}); },
+         {"EVENT move 10,20", "EVENT rightDown 10,20", "EVENT rightUp 10,20"}},
+        {"double click carries the count on press and release",
+         [](EventPoster& p) { p.click({50, 50}); p.click({52, 50}); },
+         {"EVENT move 50,50", "EVENT leftDown 50,50", "EVENT leftUp 50,50", "EVENT move 52,50", "EVENT move 50,50",
+          "EVENT leftDown 50,50 clicks=2", "EVENT leftUp 50,50 clicks=2"}},
+        {"drag after a double press", [](EventPoster& p) { p.click({5, 5}); p.leftDown({5, 5}); p.drag({9, 5}); },
+         {"EVENT move 5,5", "EVENT leftDown 5,5", "EVENT leftUp 5,5", "EVENT leftDown 5,5 clicks=2",
+          "EVENT drag 9,5 clicks=2"}},
+        {"scroll", [](EventPoster& p) { p.scroll(0, -12, Phase::changed, Momentum::none); },
+         {"EVENT scroll dx=0 dy=-12 phase=changed momentum=none"}},
+        {"momentum scroll", [](EventPoster& p) { p.scroll(-7, 3, Phase::none, Momentum::continue_); },
+         {"EVENT scroll dx=-7 dy=3 phase=none momentum=continue"}},
+        {"scroll phases by name",
+         [](EventPoster& p) {
+             p.scroll(0, 0, Phase::mayBegin, Momentum::begin);
+             p.scroll(0, 0, Phase::cancelled, Momentum::end);
+         },
+         {"EVENT scroll dx=0 dy=0 phase=mayBegin momentum=begin",
+          "EVENT scroll dx=0 dy=0 phase=cancelled momentum=end"}},
+        {"magnify began opens the gesture", [](EventPoster& p) { p.magnify(0.05, Gesture::began); },
+         {"EVENT gesture begin", "EVENT magnify 0.0500 phase=began"}},
+        {"magnify changed", [](EventPoster& p) { p.magnify(-0.01236, Gesture::changed); },
+         {"EVENT magnify -0.0124 phase=changed"}},
+        {"magnify ended closes the gesture", [](EventPoster& p) { p.magnify(0, Gesture::ended); },
+         {"EVENT magnify 0.0000 phase=ended", "EVENT gesture end"}},
+        {"rotate cancelled closes the gesture", [](EventPoster& p) { p.rotate(1.234, Gesture::cancelled); },
+         {"EVENT rotate 1.23 phase=cancelled", "EVENT gesture end"}},
+        {"rotate began", [](EventPoster& p) { p.rotate(-15, Gesture::began); },
+         {"EVENT gesture begin", "EVENT rotate -15.00 phase=began"}},
+        {"key with a non-ASCII name", [](EventPoster& p) { p.press(Shortcut::appExpose); },
+         {"EVENT key App Expos\xC3\xA9 (Ctrl+Down) down", "EVENT key App Expos\xC3\xA9 (Ctrl+Down) up"}},
+        {"key back", [](EventPoster& p) { p.press(Shortcut::back); },
+         {"EVENT key back (Cmd+[) down", "EVENT key back (Cmd+[) up"}},
+        {"open application", [](EventPoster& p) { p.openApp("/System/Applications/Apps.app"); },
+         {"EVENT open /System/Applications/Apps.app"}},
+    };
+    for (const DryRunRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        DryRunPoster f;
+        row.act(f.poster);
+        EXPECT_EQ(lines(f.printed.str()), row.expected);
+        // Dry run posts nothing, pauses never, opens nothing and leaves the pointer hook alone.
+        EXPECT_TRUE(f.output.posted.empty());
+        EXPECT_TRUE(f.output.pauses.empty());
+        EXPECT_TRUE(f.launcher.opened.empty());
+        EXPECT_EQ(f.afterMousePostRuns, 0);
+        EXPECT_EQ(f.output.open(), 0u);
+    }
+}
+
+TEST(EventPosterDryRun, StillRecordsWhereAndWhenPointerAndScrollEventsWent) {
+    DryRunPoster f;
+    f.scheduler.advance(2);
+    f.poster.move({7.5, 8.5});
+    EXPECT_EQ(lastPostedPoint, (Point{7.5, 8.5}));
+    EXPECT_EQ(lastPostedTime, f.scheduler.now());
+
+    f.scheduler.advance(1);
+    f.poster.scrollPoint = {300, 400};
+    f.poster.scroll(0, 5, Phase::began, Momentum::none);
+    EXPECT_EQ(lastPostedPoint, (Point{300, 400}));
+    EXPECT_EQ(lastPostedTime, f.scheduler.now());
+}
+
+TEST(EventPosterDryRun, WorksWithoutAnyPorts) {
+    VirtualScheduler scheduler;
+    EventPoster poster(scheduler);
+    std::ostringstream printed;
+    poster.dryRun = true;
+    poster.setDryRunOutput(printed);
+    poster.scrollAtPointer = true;
+    poster.scrollPoint = {1, 2};
+    poster.click({3, 4});
+    poster.scroll(1, 1, Phase::changed, Momentum::none);
+    poster.magnify(0.5, Gesture::began);
+    EXPECT_EQ(lines(printed.str()),
+              (std::vector<std::string>{"EVENT move 3,4", "EVENT leftDown 3,4", "EVENT leftUp 3,4",
+                                        "EVENT scroll dx=1 dy=1 phase=changed momentum=none", "EVENT gesture begin",
+                                        "EVENT magnify 0.5000 phase=began"}));
+}
+
+}  // namespace
+}  // namespace quorvia

@@ -160,6 +160,13 @@ TEST_F(ConfigFileTest, MissingFileIsNotCreatedWhenSavingIsOff) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(ConfigFileTest, FileThatCannotBeReadCountsAsMissing) {
+    fs::create_directories(file);  // a folder where the file should be
+    EXPECT_EQ(Config::load(true, file), Config{});
+    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
 TEST_F(ConfigFileTest, PartialFileMergesOverDefaultsAndIsFilledIn) {
     write(R"({"scrollSpeed": 2})");
     Config expected;

@@ -92,9 +92,11 @@ FuzzOutcome fuzzCases(std::int64_t iterations, std::uint64_t seed, std::span<con
         const std::string summary = layout->summary();
         (void)summary;
 
-        TouchDecoder decoder(*layout);
+        const bool usesReportIDs = layout->usesReportIDs;
+        const std::uint8_t reportID = layout->reportID;
+        TouchDecoder decoder(std::move(*layout));
         for (int r = 0; r < reportsPerLayout; ++r) {
-            makeFuzzReport(draw, layout->usesReportIDs, layout->reportID, report);
+            makeFuzzReport(draw, usesReportIDs, reportID, report);
             std::optional<FrameView> frame = decoder.decode(report);
             if (!frame) continue;
             ++outcome.counts.frames;

@@ -58,8 +58,7 @@ void EventPoster::finish(EventOutput::Event event, Kind kind, std::string_view l
         output_->setIntegerField(event, EventField::sourceUserData, touchEventMarker);
         output_->post(event);
     }
-    // Runs even when the event could not be built: the pointer may still have been hidden
-    // by someone else meanwhile.
+    // Runs even when the event could not be built, so the pointer stays hidden all the same.
     if (kind == Kind::mouse && afterMousePost) afterMousePost();
 }
 
@@ -68,10 +67,12 @@ void EventPoster::recordPosted(Point p) {
     lastPostedTime = scheduler_.now();
 }
 
-EventOutput* EventPoster::builder() const { return dryRun ? nullptr : output_; }
+EventOutput* EventPoster::builder() const {
+    return dryRun ? nullptr : output_;
+}
 
-void EventPoster::postMouse(MouseEventType type, Point p, MouseButton button, int clickState,
-                            std::string_view verb, bool showClicks) {
+void EventPoster::postMouse(MouseEventType type, Point p, MouseButton button, int clickState, std::string_view verb,
+                            bool showClicks) {
     recordPosted(p);
     EventOutput::Event event = EventOutput::noEvent;
     if (EventOutput* out = builder()) {
@@ -79,8 +80,8 @@ void EventPoster::postMouse(MouseEventType type, Point p, MouseButton button, in
         out->setIntegerField(event, EventField::mouseClickState, clickState);
     }
     char line[lineCapacity];
-    std::size_t n = clamp(std::snprintf(line, sizeof line, "%.*s ", static_cast<int>(verb.size()), verb.data()),
-                          sizeof line);
+    std::size_t n =
+        clamp(std::snprintf(line, sizeof line, "%.*s ", static_cast<int>(verb.size()), verb.data()), sizeof line);
     n += formatPoint(line + n, sizeof line - n, p);
     if (showClicks && clickState >= 2) {
         n += clamp(std::snprintf(line + n, sizeof line - n, " clicks=%d", clickState), sizeof line - n);
@@ -184,11 +185,11 @@ void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, Mo
     char line[lineCapacity];
     const std::string_view phaseName = caseName(phase);
     const std::string_view momentumName = caseName(momentum);
-    const std::size_t n = clamp(std::snprintf(line, sizeof line, "scroll dx=%d dy=%d phase=%.*s momentum=%.*s",
-                                              static_cast<int>(dx), static_cast<int>(dy),
-                                              static_cast<int>(phaseName.size()), phaseName.data(),
-                                              static_cast<int>(momentumName.size()), momentumName.data()),
-                                sizeof line);
+    const std::size_t n =
+        clamp(std::snprintf(line, sizeof line, "scroll dx=%d dy=%d phase=%.*s momentum=%.*s", static_cast<int>(dx),
+                            static_cast<int>(dy), static_cast<int>(phaseName.size()), phaseName.data(),
+                            static_cast<int>(momentumName.size()), momentumName.data()),
+              sizeof line);
     finish(event, Kind::scroll, std::string_view(line, n));
 }
 
@@ -200,9 +201,9 @@ void EventPoster::gesture(std::int64_t kind, std::uint32_t valueField, const cha
     char line[lineCapacity];
     std::size_t n = clamp(std::snprintf(line, sizeof line, format, value), sizeof line);
     const std::string_view phaseName = caseName(phase);
-    n += clamp(std::snprintf(line + n, sizeof line - n, " phase=%.*s", static_cast<int>(phaseName.size()),
-                             phaseName.data()),
-               sizeof line - n);
+    n += clamp(
+        std::snprintf(line + n, sizeof line - n, " phase=%.*s", static_cast<int>(phaseName.size()), phaseName.data()),
+        sizeof line - n);
     postGestureEvent(kind, phase, valueField, value, std::string_view(line, n));
     if (phase == GesturePhase::ended || phase == GesturePhase::cancelled) {
         postGestureEvent(GestureValue::endGesture, std::nullopt, 0, 0, "gesture end");
@@ -252,64 +253,95 @@ void EventPoster::openApp(const std::string& path) {
 
 std::optional<EventPoster::ScrollPhase> EventPoster::scrollPhase(std::int64_t raw) {
     switch (raw) {
-        case 0: return ScrollPhase::none;
-        case 1: return ScrollPhase::began;
-        case 2: return ScrollPhase::changed;
-        case 4: return ScrollPhase::ended;
-        case 8: return ScrollPhase::cancelled;
-        case 128: return ScrollPhase::mayBegin;
-        default: return std::nullopt;
+        case 0:
+            return ScrollPhase::none;
+        case 1:
+            return ScrollPhase::began;
+        case 2:
+            return ScrollPhase::changed;
+        case 4:
+            return ScrollPhase::ended;
+        case 8:
+            return ScrollPhase::cancelled;
+        case 128:
+            return ScrollPhase::mayBegin;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<EventPoster::MomentumPhase> EventPoster::momentumPhase(std::int64_t raw) {
     switch (raw) {
-        case 0: return MomentumPhase::none;
-        case 1: return MomentumPhase::begin;
-        case 2: return MomentumPhase::continue_;
-        case 3: return MomentumPhase::end;
-        default: return std::nullopt;
+        case 0:
+            return MomentumPhase::none;
+        case 1:
+            return MomentumPhase::begin;
+        case 2:
+            return MomentumPhase::continue_;
+        case 3:
+            return MomentumPhase::end;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<EventPoster::GesturePhase> EventPoster::gesturePhase(std::int64_t raw) {
     switch (raw) {
-        case 1: return GesturePhase::began;
-        case 2: return GesturePhase::changed;
-        case 4: return GesturePhase::ended;
-        case 8: return GesturePhase::cancelled;
-        default: return std::nullopt;
+        case 1:
+            return GesturePhase::began;
+        case 2:
+            return GesturePhase::changed;
+        case 4:
+            return GesturePhase::ended;
+        case 8:
+            return GesturePhase::cancelled;
+        default:
+            return std::nullopt;
     }
 }
 
 std::string_view EventPoster::caseName(ScrollPhase phase) {
     switch (phase) {
-        case ScrollPhase::none: return "none";
-        case ScrollPhase::began: return "began";
-        case ScrollPhase::changed: return "changed";
-        case ScrollPhase::ended: return "ended";
-        case ScrollPhase::cancelled: return "cancelled";
-        case ScrollPhase::mayBegin: return "mayBegin";
+        case ScrollPhase::none:
+            return "none";
+        case ScrollPhase::began:
+            return "began";
+        case ScrollPhase::changed:
+            return "changed";
+        case ScrollPhase::ended:
+            return "ended";
+        case ScrollPhase::cancelled:
+            return "cancelled";
+        case ScrollPhase::mayBegin:
+            return "mayBegin";
     }
     return "none";
 }
 
 std::string_view EventPoster::caseName(MomentumPhase phase) {
     switch (phase) {
-        case MomentumPhase::none: return "none";
-        case MomentumPhase::begin: return "begin";
-        case MomentumPhase::continue_: return "continue";
-        case MomentumPhase::end: return "end";
+        case MomentumPhase::none:
+            return "none";
+        case MomentumPhase::begin:
+            return "begin";
+        case MomentumPhase::continue_:
+            return "continue";
+        case MomentumPhase::end:
+            return "end";
     }
     return "none";
 }
 
 std::string_view EventPoster::caseName(GesturePhase phase) {
     switch (phase) {
-        case GesturePhase::began: return "began";
-        case GesturePhase::changed: return "changed";
-        case GesturePhase::ended: return "ended";
-        case GesturePhase::cancelled: return "cancelled";
+        case GesturePhase::began:
+            return "began";
+        case GesturePhase::changed:
+            return "changed";
+        case GesturePhase::ended:
+            return "ended";
+        case GesturePhase::cancelled:
+            return "cancelled";
     }
     return "began";
 }

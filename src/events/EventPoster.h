@@ -28,14 +28,23 @@ class EventPoster {
 public:
     // Phases, with the raw values written into the events unchanged. The scroll and gesture
     // values are the window server's phase bits; the momentum values are consecutive.
-    enum class ScrollPhase : std::int64_t { none = 0, began = 1, changed = 2, ended = 4, cancelled = 8, mayBegin = 128 };
+    enum class ScrollPhase : std::int64_t {
+        none = 0,
+        began = 1,
+        changed = 2,
+        ended = 4,
+        cancelled = 8,
+        mayBegin = 128
+    };
     // `continue_` is printed as "continue" (the plain word is reserved in C++).
     enum class MomentumPhase : std::int64_t { none = 0, begin = 1, continue_ = 2, end = 3 };
     enum class GesturePhase : std::int64_t { began = 1, changed = 2, ended = 4, cancelled = 8 };
 
     using Shortcut = quorvia::Shortcut;
 
-    // Where the launcher lives on this system; the engine opens it on a four-finger pinch.
+    // The application launcher the engine opens on a four-finger pinch. It names the launcher by
+    // the path the replay output shows; a Linux launcher port maps it to the desktop's own
+    // application overview.
     static constexpr std::string_view launcherPath = "/System/Applications/Apps.app";
 
     // Pause between a button's press and its release in a click, in seconds.
@@ -107,8 +116,8 @@ private:
                    bool showClicks);
     void gesture(std::int64_t kind, std::uint32_t valueField, const char* format, double value, GesturePhase phase);
     // A gesture step when phase is given, otherwise a begin or end marker.
-    void postGestureEvent(std::int64_t kind, std::optional<GesturePhase> phase, std::uint32_t valueField,
-                          double value, std::string_view line);
+    void postGestureEvent(std::int64_t kind, std::optional<GesturePhase> phase, std::uint32_t valueField, double value,
+                          std::string_view line);
     void finish(EventOutput::Event event, Kind kind, std::string_view line);
     void printLine(std::string_view part1, std::string_view part2 = {}, std::string_view part3 = {});
     void pauseBetweenPressAndRelease();

@@ -10,9 +10,9 @@ namespace quorvia {
 
 // What the watcher needs of one observed event.
 struct ObservedEvent {
-    std::uint32_t type = 0;          // window-server event type (5 mouse moved, 22 scroll wheel, ...)
-    Point location;                  // global display points
-    std::int64_t userData = 0;       // the source's user-data field (our marker when we posted it)
+    std::uint32_t type = 0;            // window-server event type (5 mouse moved, 22 scroll wheel, ...)
+    Point location;                    // global display points
+    std::int64_t userData = 0;         // the source's user-data field (our marker when we posted it)
     std::int64_t sourceProcessId = 0;  // the process that posted it, 0 when unknown
 };
 

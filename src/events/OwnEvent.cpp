@@ -25,8 +25,7 @@ bool isOurEvent(const ObservedEvent& event, double now, std::int64_t ownProcessI
     if (now - lastTouchActivity < touchQuietSeconds) return true;
     if (event.sourceProcessId == ownProcessId) return true;
     // An echo of our own last pointer or scroll event that lost both marker and process id.
-    const double distance =
-        std::hypot(event.location.x - lastPostedPoint.x, event.location.y - lastPostedPoint.y);
+    const double distance = std::hypot(event.location.x - lastPostedPoint.x, event.location.y - lastPostedPoint.y);
     return now - lastPostedTime < postedEchoSeconds && distance < postedEchoDistance;
 }
 

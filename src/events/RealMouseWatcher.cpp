@@ -27,8 +27,7 @@ void RealMouseWatcher::handle(const ObservedEvent& event) {
         return;
     }
     if (!onRealMouse || isOurEvent(event, scheduler_.now(), tap_.processId())) return;
-    onRealMouse("(mouse/trackpad event type " + std::to_string(event.type) + " at " + pointText(event.location) +
-                ")");
+    onRealMouse("(mouse/trackpad event type " + std::to_string(event.type) + " at " + pointText(event.location) + ")");
 }
 
 }  // namespace quorvia

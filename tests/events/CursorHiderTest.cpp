@@ -1,12 +1,12 @@
 // Counted hiding and showing of the pointer over the in-memory cursor.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "LogCapture.h"
 #include "events/CursorHider.h"
 #include "platform/sim/SimCursor.h"
-#include "LogCapture.h"
 
 namespace quorvia {
 namespace {

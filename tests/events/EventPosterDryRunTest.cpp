@@ -1,10 +1,10 @@
 // The dry-run lines: the poster's observable contract when nothing is posted.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
@@ -52,24 +52,47 @@ struct DryRunRow {
 
 TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
     const std::vector<DryRunRow> rows = {
-        {"click truncates the point", [](EventPoster& p) { p.click({100.7, 200.2}); },
+        {"click truncates the point",
+         [](EventPoster& p) {
+             p.click({100.7, 200.2});
+         },
          {"EVENT move 100,200", "EVENT leftDown 100,200", "EVENT leftUp 100,200"}},
-        {"negative coordinates truncate toward zero", [](EventPoster& p) { p.move({-0.5, -3.9}); },
+        {"negative coordinates truncate toward zero",
+         [](EventPoster& p) {
+             p.move({-0.5, -3.9});
+         },
          {"EVENT move 0,-3"}},
-        {"drag and release", [](EventPoster& p) { p.drag({1, 2}); p.leftUp({3, 4}); },
+        {"drag and release",
+         [](EventPoster& p) {
+             p.drag({1, 2});
+             p.leftUp({3, 4});
+         },
          {"EVENT drag 1,2", "EVENT leftUp 3,4"}},
-        {"right click", [](EventPoster& p) { p.rightClick({10.9, 20}); },
+        {"right click",
+         [](EventPoster& p) {
+             p.rightClick({10.9, 20});
+         },
          {"EVENT move 10,20", "EVENT rightDown 10,20", "EVENT rightUp 10,20"}},
         {"double click carries the count on press and release",
-         [](EventPoster& p) { p.click({50, 50}); p.click({52, 50}); },
+         [](EventPoster& p) {
+             p.click({50, 50});
+             p.click({52, 50});
+         },
          {"EVENT move 50,50", "EVENT leftDown 50,50", "EVENT leftUp 50,50", "EVENT move 52,50", "EVENT move 50,50",
           "EVENT leftDown 50,50 clicks=2", "EVENT leftUp 50,50 clicks=2"}},
-        {"drag after a double press", [](EventPoster& p) { p.click({5, 5}); p.leftDown({5, 5}); p.drag({9, 5}); },
+        {"drag after a double press",
+         [](EventPoster& p) {
+             p.click({5, 5});
+             p.leftDown({5, 5});
+             p.drag({9, 5});
+         },
          {"EVENT move 5,5", "EVENT leftDown 5,5", "EVENT leftUp 5,5", "EVENT leftDown 5,5 clicks=2",
           "EVENT drag 9,5 clicks=2"}},
-        {"scroll", [](EventPoster& p) { p.scroll(0, -12, Phase::changed, Momentum::none); },
+        {"scroll",
+         [](EventPoster& p) { p.scroll(0, -12, Phase::changed, Momentum::none); },
          {"EVENT scroll dx=0 dy=-12 phase=changed momentum=none"}},
-        {"momentum scroll", [](EventPoster& p) { p.scroll(-7, 3, Phase::none, Momentum::continue_); },
+        {"momentum scroll",
+         [](EventPoster& p) { p.scroll(-7, 3, Phase::none, Momentum::continue_); },
          {"EVENT scroll dx=-7 dy=3 phase=none momentum=continue"}},
         {"scroll phases by name",
          [](EventPoster& p) {
@@ -78,21 +101,29 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
          },
          {"EVENT scroll dx=0 dy=0 phase=mayBegin momentum=begin",
           "EVENT scroll dx=0 dy=0 phase=cancelled momentum=end"}},
-        {"magnify began opens the gesture", [](EventPoster& p) { p.magnify(0.05, Gesture::began); },
+        {"magnify began opens the gesture",
+         [](EventPoster& p) { p.magnify(0.05, Gesture::began); },
          {"EVENT gesture begin", "EVENT magnify 0.0500 phase=began"}},
-        {"magnify changed", [](EventPoster& p) { p.magnify(-0.01236, Gesture::changed); },
+        {"magnify changed",
+         [](EventPoster& p) { p.magnify(-0.01236, Gesture::changed); },
          {"EVENT magnify -0.0124 phase=changed"}},
-        {"magnify ended closes the gesture", [](EventPoster& p) { p.magnify(0, Gesture::ended); },
+        {"magnify ended closes the gesture",
+         [](EventPoster& p) { p.magnify(0, Gesture::ended); },
          {"EVENT magnify 0.0000 phase=ended", "EVENT gesture end"}},
-        {"rotate cancelled closes the gesture", [](EventPoster& p) { p.rotate(1.234, Gesture::cancelled); },
+        {"rotate cancelled closes the gesture",
+         [](EventPoster& p) { p.rotate(1.234, Gesture::cancelled); },
          {"EVENT rotate 1.23 phase=cancelled", "EVENT gesture end"}},
-        {"rotate began", [](EventPoster& p) { p.rotate(-15, Gesture::began); },
+        {"rotate began",
+         [](EventPoster& p) { p.rotate(-15, Gesture::began); },
          {"EVENT gesture begin", "EVENT rotate -15.00 phase=began"}},
-        {"key with a non-ASCII name", [](EventPoster& p) { p.press(Shortcut::appExpose); },
+        {"key with a non-ASCII name",
+         [](EventPoster& p) { p.press(Shortcut::appExpose); },
          {"EVENT key App Expos\xC3\xA9 (Ctrl+Down) down", "EVENT key App Expos\xC3\xA9 (Ctrl+Down) up"}},
-        {"key back", [](EventPoster& p) { p.press(Shortcut::back); },
+        {"key back",
+         [](EventPoster& p) { p.press(Shortcut::back); },
          {"EVENT key back (Cmd+[) down", "EVENT key back (Cmd+[) up"}},
-        {"open application", [](EventPoster& p) { p.openApp("/System/Applications/Apps.app"); },
+        {"open application",
+         [](EventPoster& p) { p.openApp("/System/Applications/Apps.app"); },
          {"EVENT open /System/Applications/Apps.app"}},
     };
     for (const DryRunRow& row : rows) {

@@ -1,17 +1,17 @@
 // What the poster builds and posts through the event-output port.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "LogCapture.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
 #include "platform/sim/SimDoubleClickInterval.h"
 #include "platform/sim/SimEventOutput.h"
 #include "platform/sim/SimLauncher.h"
 #include "platform/sim/VirtualScheduler.h"
-#include "LogCapture.h"
 
 namespace quorvia {
 namespace {
@@ -47,8 +47,8 @@ protected:
 
 struct SecondPressRow {
     const char* name;
-    double delay;    // seconds after the first press
-    Point second;    // the first press is at (100, 100)
+    double delay;  // seconds after the first press
+    Point second;  // the first press is at (100, 100)
     std::int64_t clickState;
 };
 
@@ -365,8 +365,7 @@ TEST_F(EventPosterTest, OpeningAMissingApplicationLogsOneLine) {
     launcher.installed = {"/System/Applications/Apps.app"};
     poster.openApp("/System/Applications/Apps.app");
     poster.openApp("/nowhere/Missing.app");
-    EXPECT_EQ(launcher.opened,
-              (std::vector<std::string>{"/System/Applications/Apps.app", "/nowhere/Missing.app"}));
+    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"/System/Applications/Apps.app", "/nowhere/Missing.app"}));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("could not open /nowhere/Missing.app: ", 0), 0u) << log.lines[0];
 }

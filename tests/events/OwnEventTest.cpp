@@ -1,8 +1,8 @@
 // Recognising our own events: the marker, then the timing and position rules, all strict.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "events/OwnEvent.h"
 

@@ -1,14 +1,14 @@
 // The watcher over the in-memory tap: what it reports, what it ignores, and staying switched on.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "LogCapture.h"
 #include "events/OwnEvent.h"
 #include "events/RealMouseWatcher.h"
 #include "platform/sim/SimEventTap.h"
 #include "platform/sim/VirtualScheduler.h"
-#include "LogCapture.h"
 
 namespace quorvia {
 namespace {

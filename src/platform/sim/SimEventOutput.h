@@ -44,8 +44,8 @@ public:
     std::function<void(double seconds)> onPause;
 
     // Switches for the failure paths.
-    bool failCreation = false;           // every create... gives noEvent
-    bool gestureFields = true;           // gestureFieldsAvailable()
+    bool failCreation = false;                   // every create... gives noEvent
+    bool gestureFields = true;                   // gestureFieldsAvailable()
     std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
 
     Event createMouseEvent(MouseEventType type, Point p, MouseButton button) override;

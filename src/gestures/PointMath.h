@@ -26,7 +26,8 @@ Point centroid(std::span<const T> items) {
     if (items.empty()) return {};
     Point sum;
     for (const T& item : items) sum = sum + item.point;
-    return sum * (1.0 / static_cast<double>(items.size()));
+    const auto n = static_cast<double>(items.size());
+    return {sum.x / n, sum.y / n};
 }
 
 // Mean distance of the items from c; 0 for none.

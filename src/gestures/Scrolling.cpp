@@ -53,8 +53,12 @@ void GestureEngine::stepScrolling(double t) {
     if (!scrollOneFinger_) {
         // A third finger before anything scrolled makes a multi-finger gesture.
         if (!scrollBegan_ && n >= 3) return beginMulti();
-        // Lifting one of two fingers pauses the scroll.
-        if (n <= 1) return;
+        if (n <= 1) {
+            // Lifting one of two fingers pauses the scroll. The count is noted, so that the
+            // finger's return starts over from the new centroid instead of scrolling the jump.
+            if (twoDecided_) fingers_ = n;
+            return;
+        }
     }
     if (!twoDecided_) return classifyTwoFingers(t);
     scrollStep(t);

@@ -14,6 +14,8 @@
 namespace quorvia::testing {
 
 struct Scenario {
+    using Events = std::vector<std::string>;
+
     std::string name;
     Script script;
     std::vector<std::string> events;  // dry-run lines without "EVENT "

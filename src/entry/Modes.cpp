@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "entry/Capture.h"
 #include "entry/DecodeTool.h"
 #include "entry/DescribeTool.h"
 #include "entry/DeviceCheck.h"
@@ -13,6 +14,8 @@
 namespace quorvia {
 
 namespace {
+
+void captureMode(Arguments args, std::size_t) { runCapture(args); }
 
 void checkDeviceMode(Arguments args, std::size_t at) { runCheckDevice(args[at + 1]); }
 
@@ -33,7 +36,7 @@ void decodeMode(Arguments args, std::size_t at) { runDecode(args[at + 1], args[a
 // Tried top to bottom; the first row that matches runs. Modes that are not built yet have their
 // place marked: add the row there, keeping this order.
 constexpr Mode modeTable[] = {
-    // 1: {"capture", "--capture", 0, captureMode},  "--hex" anywhere adds report bytes
+    {"capture", "--capture", 0, captureMode},  // "--hex" anywhere adds report bytes
     // 2: {"render-ui", "--render-ui", 1, renderUiMode},
     {"check-device", "--check-device", 1, checkDeviceMode},
     {"fuzz", "--fuzz", 0, fuzzMode},

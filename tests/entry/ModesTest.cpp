@@ -75,7 +75,7 @@ TEST(ModeChoiceTest, TheExecutablePathIsNotAnArgument) {
 TEST(ModeChoiceTest, BuiltTableKeepsTheOrderOfTheFullTable) {
     std::vector<std::string> built;
     for (const Mode& m : diagnosticModes()) built.emplace_back(m.name);
-    EXPECT_EQ(built, (std::vector<std::string>{"check-device", "fuzz", "describe", "decode"}));
+    EXPECT_EQ(built, (std::vector<std::string>{"capture", "check-device", "fuzz", "describe", "decode"}));
     for (const Mode& m : diagnosticModes()) {
         bool found = false;
         for (const Mode& f : fullTable) {

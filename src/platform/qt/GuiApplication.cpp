@@ -1,0 +1,45 @@
+#include "platform/qt/GuiApplication.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/qt/EventLoop.h"
+
+namespace quorvia {
+
+namespace {
+
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+bool headlessPlatform(std::string_view platform) {
+    return platform.starts_with("offscreen") || platform.starts_with("minimal");
+}
+
+}  // namespace
+
+bool ensureGuiApplication() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        return qobject_cast<QGuiApplication*>(app) != nullptr &&
+               !headlessPlatform(QGuiApplication::platformName().toStdString());
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((platform != nullptr && headlessPlatform(platform)) || (!named("DISPLAY") && !named("WAYLAND_DISPLAY"))) {
+        EventLoop::ensureApplication();
+        return false;
+    }
+    // Qt keeps references to argc and argv for the application's lifetime.
+    static int argc = 1;
+    static char name[] = "quorvia";
+    static char* argv[] = {name, nullptr};
+    // Lives until the process ends, like the core application of EventLoop.
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
+    return !headlessPlatform(QGuiApplication::platformName().toStdString());
+}
+
+}  // namespace quorvia

@@ -10,6 +10,7 @@
 #include "entry/DescribeTool.h"
 #include "entry/DeviceCheck.h"
 #include "entry/FuzzTool.h"
+#include "entry/Replay.h"
 
 namespace quorvia {
 
@@ -33,6 +34,8 @@ void describeMode(Arguments args, std::size_t at) { runDescribe(args[at + 1]); }
 
 void decodeMode(Arguments args, std::size_t at) { runDecode(args[at + 1], args[at + 2]); }
 
+void replayMode(Arguments args, std::size_t at) { runReplay(args[at + 1], !findFlag(args, "--not-scrollable")); }
+
 // Tried top to bottom; the first row that matches runs. Modes that are not built yet have their
 // place marked: add the row there, keeping this order.
 constexpr Mode modeTable[] = {
@@ -42,7 +45,7 @@ constexpr Mode modeTable[] = {
     {"fuzz", "--fuzz", 0, fuzzMode},
     {"describe", "--describe", 1, describeMode},
     {"decode", "--decode", 2, decodeMode},
-    // 7: {"replay", "--replay", 1, replayMode},  "--not-scrollable" anywhere turns scrolling off
+    {"replay", "--replay", 1, replayMode},  // "--not-scrollable" anywhere turns scrolling off
 };
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The replay tool: reading scripts, and the built executable replaying them on the offscreen
+// platform (so the made-up display left of the main one is used: raw 0...4095 maps onto
+// x -1920...-1, y 0...1079).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "EntryTestSupport.h"
+#include "entry/Replay.h"
+
+namespace quorvia::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// ---- reading scripts ----------------------------------------------------------------------------
+
+TEST(ReplayScript, CaptureOutputReplaysAsRecordedIgnoringItsOtherLines) {
+    const std::string capture =
+        "Capturing. Touch the screen. Ctrl-C to stop.\n"
+        "demo screen: 10 slots, ...\n"
+        "12.034 contacts=2 #0(1200,800) #1(2600,820)\n"
+        "12.041 len=64 partial \n"
+        "  01 02 03 04\n"
+        "12.050 len=64 contacts=1 #0(1210,801)\n"
+        "  05 06 07 08\n"
+        "\n"
+        "12.060 contacts=0 \n";
+    EXPECT_THAT(parseReplayScript(capture),
+                ElementsAre(ReplayFrame{12.034, {{0, 1200, 800}, {1, 2600, 820}}}, ReplayFrame{12.05, {{0, 1210, 801}}},
+                            ReplayFrame{12.06, {}}));
+}
+
+TEST(ReplayScript, WhichLinesAreFrames) {
+    struct Row {
+        const char* line;
+        bool frame;
+    };
+    const Row rows[] = {
+        {"1.5 contacts=0", true},
+        {"   1.5 contacts=1 #3(4,5)", true},
+        {"+1.5 contacts=", true},
+        {"-2 contacts=", true},
+        {"1e-3 contacts=", true},
+        {".5 contacts=", true},
+        {"5. contacts=", true},
+        {"frame contacts=1 #0(1,2)", false},  // the decode tool's line
+        {"1.5", false},
+        {"1.5 partial #0(1,2)", false},
+        {"1.5contacts=1", false},
+        {"inf contacts=", false},
+        {"nan contacts=", false},
+        {"0x10 contacts=", false},
+        {"1,5 contacts=", false},
+        {"1e contacts=", false},
+        {"\t1.5 contacts=", false},
+        {"", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(parseReplayScript(row.line).size(), row.frame ? 1u : 0u) << row.line;
+}
+
+TEST(ReplayScript, ContactsAreEveryMatchOfTheNotationLeftToRight) {
+    struct Row {
+        const char* line;
+        Frame contacts;
+    };
+    const std::vector<Row> rows = {
+        {"0 contacts=2 #1(2,3)#4(5,6)", {{1, 2, 3}, {4, 5, 6}}},
+        {"0 contacts=1 ##1(2,3)", {{1, 2, 3}}},
+        {"0 contacts=1 #1(2,3", {}},
+        {"0 contacts=1 #1 (2,3)", {}},
+        {"0 contacts=1 #-1(2,3)", {}},
+        {"0 contacts=1 #1(-2,3)", {}},
+        {"0 contacts=1 #1(2, 3)", {}},
+        {"0 contacts=1 #1(2,3.5)", {}},
+        {"0 contacts=1 x#7(0,4095)y", {{7, 0, 4095}}},
+        {"0 contacts=1 #007(00,09)", {{7, 0, 9}}},
+        {"0 contacts=1 #1(99999,99999)", {{1, 99999, 99999}}},
+        {"0 #1(2,3) contacts=1", {{1, 2, 3}}},
+    };
+    for (const Row& row : rows) {
+        const std::vector<ReplayFrame> frames = parseReplayScript(row.line);
+        ASSERT_EQ(frames.size(), 1u) << row.line;
+        EXPECT_EQ(frames[0].contacts, row.contacts) << row.line;
+    }
+}
+
+TEST(ReplayScript, AContactWhoseNumbersOverflowIsDroppedAndItsFrameKept) {
+    const std::vector<ReplayFrame> frames = parseReplayScript(
+        "0 contacts=3 #1(2,3) #99999999999999999999(5,6) #4(5,6)\n"
+        "1 contacts=1 #9223372036854775807(9223372036854775808,1)\n"
+        "2 contacts=1 #9223372036854775807(1,2)\n");
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].contacts, (Frame{{1, 2, 3}, {4, 5, 6}}));
+    EXPECT_THAT(frames[1].contacts, IsEmpty());  // nothing left: the frame is a lift
+    EXPECT_EQ(frames[2].contacts, (Frame{{9223372036854775807, 1, 2}}));
+}
+
+TEST(ReplayScript, FramesStayInFileOrderWhateverTheirTimes) {
+    const std::vector<ReplayFrame> frames = parseReplayScript("5 contacts=0\n1 contacts=0\n1 contacts=0\r\n3 contacts=0");
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].time, 5);
+    EXPECT_EQ(frames[1].time, 1);
+    EXPECT_EQ(frames[3].time, 3);
+}
+
+// ---- the executable -------------------------------------------------------------------------------
+
+class ReplayTool : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+
+    // Runs `--replay` on `script` and measures how long it took.
+    RunResult replay(const std::string& script, std::vector<std::string> extra = {}) {
+        const std::string path = dir_.write("script.txt", script);
+        std::vector<std::string> args{"--replay", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto start = std::chrono::steady_clock::now();
+        RunResult result = runQuorvia(args);
+        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
+    }
+
+    std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t end = text.find('\n', from);
+            result.push_back(text.substr(from, end - from));
+            if (end == std::string::npos) break;
+            from = end + 1;
+        }
+        return result;
+    }
+
+    TempDir dir_;
+    double seconds_ = 0;
+};
+
+TEST_F(ReplayTool, ADoubleTapPrintsItsEventsAtTheRecordedPaceAndEnds2point5sLater) {
+    // Raw 2048 lands on x -1920 + 2048/4095 * 1919 = -960.2 and y 2048/4095 * 1079 = 539.6.
+    const RunResult r = replay(
+        "0.000 contacts=1 #0(2048,2048)\n"
+        "0.020 contacts=1 #0(2048,2048)\n"
+        "0.030 contacts=0\n"
+        "0.400 contacts=1 #1(2050,2048)\n"
+        "0.420 contacts=1 #1(2050,2048)\n"
+        "0.430 contacts=0\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(lines(r.out),
+                ElementsAre("replaying 6 frames over 0.43 s (scrollable=true)", "EVENT move -960,539",
+                            "EVENT move -960,539", "EVENT leftDown -960,539", "EVENT leftUp -960,539",
+                            "EVENT move -959,539", "EVENT move -959,539", "EVENT move -960,539",
+                            "EVENT leftDown -960,539 clicks=2", "EVENT leftUp -960,539 clicks=2", "replay done"));
+    EXPECT_THAT(r.err, HasSubstr("tap at -960,539"));
+    EXPECT_THAT(r.err, HasSubstr("tap at -959,539"));
+    EXPECT_GE(seconds_, 0.43 + 2.5);
+    EXPECT_LT(seconds_, 0.43 + 2.5 + 1.5);
+}
+
+TEST_F(ReplayTool, ADragScrollsByDefaultAndDragsWithNotScrollable) {
+    const std::string script =
+        "0.00 contacts=1 #0(2000,1000)\n"
+        "0.01 contacts=1 #0(2000,1100)\n"
+        "0.02 contacts=1 #0(2000,1200)\n"
+        "0.03 contacts=1 #0(2000,1300)\n"
+        "0.04 contacts=0\n";
+    const RunResult scrolling = replay(script);
+    EXPECT_EQ(scrolling.status, 0);
+    EXPECT_THAT(scrolling.out, HasSubstr("(scrollable=true)"));
+    EXPECT_THAT(scrolling.out, HasSubstr("phase=began"));
+    EXPECT_THAT(scrolling.out, ::testing::Not(HasSubstr("leftDown")));
+    EXPECT_THAT(scrolling.err, HasSubstr("one-finger scroll started at"));
+
+    const RunResult dragging = replay(script, {"--not-scrollable"});
+    EXPECT_EQ(dragging.status, 0);
+    EXPECT_THAT(dragging.out, HasSubstr("(scrollable=false)"));
+    EXPECT_THAT(dragging.out, HasSubstr("EVENT leftDown"));
+    EXPECT_THAT(dragging.out, ::testing::Not(HasSubstr("EVENT scroll")));
+    EXPECT_THAT(dragging.err, HasSubstr("drag started at"));
+}
+
+TEST_F(ReplayTool, AOneFrameScriptOnAnyTimeBaseLastsNoTimeAndIsReleasedBySilence) {
+    const RunResult r = replay("100.0 contacts=1 #0(0,0)\n");
+    EXPECT_EQ(r.status, 0);
+    // The touch is never lifted: the engine releases it after 0.25 s without reports.
+    EXPECT_THAT(lines(r.out), ElementsAre("replaying 1 frames over 0.00 s (scrollable=true)", "EVENT move -1920,0",
+                                          "EVENT move -1920,0", "EVENT leftDown -1920,0", "EVENT leftUp -1920,0",
+                                          "replay done"));
+    EXPECT_THAT(r.err, HasSubstr("no touch reports for "));
+    EXPECT_GE(seconds_, 2.5);
+    EXPECT_LT(seconds_, 4.0);
+}
+
+TEST_F(ReplayTool, FailuresPrintWhyAndExitWith1) {
+    const std::string missing = dir_.path() + "/missing.txt";
+    RunResult r = runQuorvia({"--replay", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cannot read " + missing + "\n");
+
+    r = runQuorvia({"--replay", dir_.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cannot read " + dir_.path() + "\n");
+
+    const std::string notUtf8 = dir_.write("latin1.txt", "0 contacts=0 \xE9\n");
+    r = runQuorvia({"--replay", notUtf8});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cannot read " + notUtf8 + "\n");
+
+    const std::string empty = dir_.write("empty.txt", "frame contacts=1 #0(1,2)\nhello\n");
+    r = runQuorvia({"--replay", empty});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "no frames in " + empty + "\n");
+}
+
+}  // namespace
+}  // namespace quorvia::testing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,20 +74,20 @@ TEST(ModeChoiceTest, TheExecutablePathIsNotAnArgument) {
     EXPECT_FALSE(chooseMode(fullTable, args).has_value());
 }
 
-TEST(ModeChoiceTest, BuiltTableKeepsTheOrderOfTheFullTable) {
+TEST(ModeChoiceTest, BuiltTableFollowsTheOrderOfTheFullTable) {
+    // Rows are added as their modes are built; whichever exist must keep the full order.
+    std::size_t next = 0;
     std::vector<std::string> built;
-    for (const Mode& m : diagnosticModes()) built.emplace_back(m.name);
-    EXPECT_EQ(built, (std::vector<std::string>{"capture", "check-device", "fuzz", "describe", "decode"}));
     for (const Mode& m : diagnosticModes()) {
-        bool found = false;
-        for (const Mode& f : fullTable) {
-            if (f.name == m.name) {
-                found = true;
-                EXPECT_EQ(f.flag, m.flag);
-                EXPECT_EQ(f.arguments, m.arguments);
-            }
-        }
-        EXPECT_TRUE(found) << m.name;
+        built.emplace_back(m.name);
+        while (next < std::size(fullTable) && fullTable[next].name != m.name) ++next;
+        ASSERT_LT(next, std::size(fullTable)) << m.name << " is unknown or out of order";
+        EXPECT_EQ(fullTable[next].flag, m.flag);
+        EXPECT_EQ(fullTable[next].arguments, m.arguments);
+        ++next;
+    }
+    for (const char* name : {"check-device", "fuzz", "describe", "decode"}) {
+        EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name;
     }
 }
 

@@ -12,15 +12,10 @@
 #include <optional>
 #include <sstream>
 
-#include "events/CursorHider.h"
-#include "events/EventPoster.h"
-#include "gestures/GestureEngine.h"
-#include "mapping/DisplayMapper.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/GuiApplication.h"
 #include "platform/qt/QtDisplays.h"
 #include "platform/qt/QtScheduler.h"
-#include "settings/Config.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -167,6 +162,72 @@ std::vector<ReplayFrame> parseReplayScript(std::string_view text) {
     return frames;
 }
 
+Config ReplaySession::defaultConfig() {
+    Config config;
+    config.returnPointerAfterTouch = false;
+    return config;
+}
+
+ReplaySession::ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler,
+                             const DisplayPort* displays, std::ostream& out, const Config& config)
+    : frames_(std::move(frames)),
+      scrollable_(scrollable),
+      scheduler_(scheduler),
+      out_(out),
+      mapper_(displays != nullptr ? DisplayMapper(config, *displays) : DisplayMapper(config)),
+      poster_(scheduler),
+      cursor_(nullptr, true),
+      engine_(config, mapper_, poster_, cursor_, scheduler) {
+    if (!mapper_.displayID) mapper_.useFakeBounds(madeUpBounds);
+    poster_.dryRun = true;
+    poster_.setDryRunOutput(out_);
+    engine_.dryRun = true;
+    engine_.scrollableAt = [scrollable](Point) { return scrollable; };
+
+    // Frames are handed over in order of due time, equal ones in file order.
+    order_.resize(frames_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::size_t a, std::size_t b) { return dueOffset(a) < dueOffset(b); });
+}
+
+// A frame is due at its offset from the first; one that lies before the first is due at once.
+double ReplaySession::dueOffset(std::size_t index) const {
+    return std::max(frames_[index].time - frames_.front().time, 0.0);
+}
+
+void ReplaySession::start(std::function<void()> done) {
+    const double t0 = frames_.front().time;
+    const double tN = frames_.back().time;
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "%.2f", tN - t0);
+    out_ << "replaying " << frames_.size() << " frames over " << duration << " s (scrollable="
+         << (scrollable_ ? "true" : "false") << ")\n";
+    out_.flush();
+
+    start_ = scheduler_.now();
+    next_ = 0;
+    frameTimer_ = scheduler_.after(0, [this] { deliver(); });
+    // When the script's times go back, the end waits for the latest frame, so none is left
+    // unplayed.
+    const double last = std::max(tN - t0, dueOffset(order_.back()));
+    endTimer_ = scheduler_.after(last + tailSeconds, [this, done = std::move(done)] {
+        out_ << "replay done\n";
+        out_.flush();
+        if (done) done();
+    });
+}
+
+void ReplaySession::deliver() {
+    while (next_ < order_.size() && start_ + dueOffset(order_[next_]) <= scheduler_.now()) {
+        engine_.handle(frames_[order_[next_]].contacts);
+        ++next_;
+    }
+    if (next_ < order_.size()) {
+        frameTimer_ = scheduler_.after(start_ + dueOffset(order_[next_]) - scheduler_.now(), [this] { deliver(); });
+    }
+}
+
 int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
     logToFile = false;
 
@@ -175,67 +236,18 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
         out << "cannot read " << path << '\n';
         return 1;
     }
-    const std::vector<ReplayFrame> frames = parseReplayScript(*text);
+    std::vector<ReplayFrame> frames = parseReplayScript(*text);
     if (frames.empty()) {
         out << "no frames in " << path << '\n';
         return 1;
     }
-    const double t0 = frames.front().time;
-    const double tN = frames.back().time;
 
-    // The desktop's displays when there is a desktop (without one the display list is empty),
-    // made-up bounds otherwise.
+    // The desktop's displays when there is a desktop (without one the display list is empty).
     ensureGuiApplication();
     QtScheduler scheduler;
-    Config config;
-    config.returnPointerAfterTouch = false;
     QtDisplays displays;
-    DisplayMapper mapper(config, displays);
-    if (!mapper.displayID) mapper.useFakeBounds(madeUpBounds);
-    EventPoster poster(scheduler);
-    poster.dryRun = true;
-    poster.setDryRunOutput(out);
-    CursorHider cursor(nullptr, true);
-    GestureEngine engine(config, mapper, poster, cursor, scheduler);
-    engine.dryRun = true;
-    engine.scrollableAt = [scrollable](Point) { return scrollable; };
-
-    char duration[64];
-    std::snprintf(duration, sizeof duration, "%.2f", tN - t0);
-    out << "replaying " << frames.size() << " frames over " << duration << " s (scrollable="
-        << (scrollable ? "true" : "false") << ")\n";
-    out.flush();
-
-    // Each frame is due at its offset from the first; one that lies before the first is due at
-    // once. Frames are handed over in order of due time, equal ones in file order.
-    auto dueOffset = [&](const ReplayFrame& f) { return std::max(f.time - t0, 0.0); };
-    std::vector<std::size_t> order(frames.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return dueOffset(frames[a]) < dueOffset(frames[b]); });
-
-    const double start = scheduler.now();
-    std::size_t next = 0;
-    Timer frameTimer;
-    std::function<void()> deliver = [&] {
-        while (next < order.size() && start + dueOffset(frames[order[next]]) <= scheduler.now()) {
-            engine.handle(frames[order[next]].contacts);
-            ++next;
-        }
-        if (next < order.size()) {
-            frameTimer = scheduler.after(start + dueOffset(frames[order[next]]) - scheduler.now(), deliver);
-        }
-    };
-    frameTimer = scheduler.after(0, deliver);
-
-    // The end comes 2.5 s after the last frame, or after the latest one when the script's times
-    // go back, so that no frame is left unplayed.
-    const double last = std::max(tN - t0, dueOffset(frames[order.back()]));
-    const Timer endTimer = scheduler.after(last + tailSeconds, [&] {
-        out << "replay done\n";
-        out.flush();
-        EventLoop::quit(0);
-    });
+    ReplaySession session(std::move(frames), scrollable, scheduler, &displays, out);
+    session.start([] { EventLoop::quit(0); });
     return EventLoop::run();
 }
 

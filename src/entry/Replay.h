@@ -8,12 +8,21 @@
 // Every other line is ignored.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "events/CursorHider.h"
+#include "events/EventPoster.h"
+#include "gestures/GestureEngine.h"
 #include "hid/Contact.h"
+#include "mapping/DisplayMapper.h"
+#include "mapping/DisplayPort.h"
+#include "settings/Config.h"
+#include "settings/Scheduler.h"
 
 namespace quorvia {
 
@@ -27,6 +36,45 @@ struct ReplayFrame {
 // for a signed 64-bit integer is dropped; the rest of its frame is kept (a frame left without
 // contacts is a lift).
 std::vector<ReplayFrame> parseReplayScript(std::string_view text);
+
+// The replay's pipeline (display mapper, dry-run poster and pointer hider, gesture engine) and
+// the schedule of its frames, on any scheduler: the tool runs it on the main event loop, tests on
+// virtual time.
+class ReplaySession {
+public:
+    // The tool's settings: the defaults, without taking the pointer back after touching.
+    static Config defaultConfig();
+
+    // Frames as parsed, in file order (at least one). Without a display from the port the
+    // frames land on a made-up 1920 x 1080 display left of the main one. The port, the
+    // scheduler and `out` must outlive the session.
+    ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler, const DisplayPort* displays,
+                  std::ostream& out, const Config& config = defaultConfig());
+
+    // Prints the header and schedules the frames, each at its offset from the first, and the end
+    // 2.5 s after the last: it prints "replay done" and calls `done`.
+    void start(std::function<void()> done);
+
+    GestureEngine& engine() { return engine_; }
+
+private:
+    void deliver();
+    double dueOffset(std::size_t index) const;
+
+    std::vector<ReplayFrame> frames_;
+    bool scrollable_;
+    Scheduler& scheduler_;
+    std::ostream& out_;
+    DisplayMapper mapper_;
+    EventPoster poster_;
+    CursorHider cursor_;
+    GestureEngine engine_;
+    std::vector<std::size_t> order_;  // indices of frames_ by due time, equal ones in file order
+    std::size_t next_ = 0;
+    double start_ = 0;
+    Timer frameTimer_;
+    Timer endTimer_;
+};
 
 // Plays the script on the main event loop, writing the header, the events and "replay done" to
 // `out` (log lines go to standard error). Gives the exit status: 0 when the replay ran, 1 when

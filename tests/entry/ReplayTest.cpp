@@ -4,13 +4,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "EntryTestSupport.h"
 #include "entry/Replay.h"
+#include "gestures/EngineHarness.h"
+#include "platform/sim/VirtualScheduler.h"
+#include "settings/Log.h"
 
 namespace quorvia::testing {
 namespace {
@@ -217,6 +225,159 @@ TEST_F(ReplayTool, FailuresPrintWhyAndExitWith1) {
     r = runQuorvia({"--replay", empty});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "no frames in " + empty + "\n");
+}
+
+}  // namespace
+}  // namespace quorvia::testing
+
+// ---- the examples -----------------------------------------------------------------------------------
+
+namespace quorvia::testing {
+namespace {
+
+struct Example {
+    const char* file;
+    bool scrollable;
+    // Events that must appear in this order (others may come between them).
+    std::vector<std::string> events;
+    // Every log line, in order.
+    std::vector<std::string> logs;
+    std::function<void(Config&)> configure = [](Config&) {};
+};
+
+void PrintTo(const Example& e, std::ostream* os) { *os << e.file; }
+
+struct Played {
+    std::vector<std::string> lines;   // standard output
+    std::vector<std::string> events;  // the EVENT lines without their prefix
+    std::vector<std::string> logs;
+};
+
+// Plays an example exactly as the tool does, on virtual time, and collects what it printed.
+Played play(const Example& example) {
+    Config config = ReplaySession::defaultConfig();
+    example.configure(config);
+    std::vector<ReplayFrame> frames = parseReplayScript(readFile(std::string(QUORVIA_EXAMPLES) + "/" + example.file));
+    VirtualScheduler clock(0);
+    std::ostringstream out;
+    Played played;
+    logToFile = false;
+    ReplaySession session(std::move(frames), example.scrollable, clock, nullptr, out, config);
+    setLogObserver([&](std::string_view m) { played.logs.emplace_back(m); });
+    bool done = false;
+    session.start([&] { done = true; });
+    for (int second = 0; second < 60 && !done; ++second) clock.advance(1);
+    setLogObserver({});
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+        played.lines.push_back(line);
+        if (line.starts_with("EVENT ")) played.events.push_back(line.substr(6));
+    }
+    return played;
+}
+
+// Whether `wanted` appears in `all` in order.
+bool inOrder(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
+    auto at = all.begin();
+    for (const std::string& w : wanted) {
+        at = std::find(at, all.end(), w);
+        if (at == all.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+class Examples : public ::testing::TestWithParam<Example> {};
+
+TEST_P(Examples, ProduceTheirGesture) {
+    const Example& example = GetParam();
+    const Played played = play(example);
+    ASSERT_FALSE(played.lines.empty());
+    EXPECT_TRUE(played.lines.front().starts_with("replaying ")) << played.lines.front();
+    EXPECT_EQ(played.lines.back(), "replay done");
+    EXPECT_TRUE(inOrder(played.events, example.events)) << ::testing::PrintToString(played.events);
+    EXPECT_EQ(played.logs, example.logs);
+    EXPECT_THAT(pairingFaults(played.events), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, Examples,
+    ::testing::Values(
+        Example{"tap.txt", true, {"move -960,539", "leftDown -960,539", "leftUp -960,539"}, {"tap at -960,539"}},
+        Example{"double-tap.txt",
+                true,
+                {"leftDown -960,539", "leftUp -960,539", "leftDown -960,539 clicks=2", "leftUp -960,539 clicks=2"},
+                {"tap at -960,539", "tap at -958,540"}},
+        Example{"triple-tap.txt",
+                true,
+                {"leftDown -960,539 clicks=2", "leftDown -960,539 clicks=3", "leftUp -960,539 clicks=3"},
+                {"tap at -960,539", "tap at -960,539", "tap at -960,539"}},
+        Example{"press.txt",
+                true,
+                {"leftDown -960,539", "leftUp -960,539"},
+                {"hold: next movement drags/selects", "tap at -960,539 (pressed 500 ms)"}},
+        Example{"drag.txt",
+                false,
+                {"move -1217,539", "leftDown -1217,539", "leftUp -842,539"},
+                {"drag started at -1217,539", "drag ended at -842,539"}},
+        Example{"long-press.txt",
+                true,
+                {"rightDown -960,539", "rightUp -960,539"},
+                {"long press: right click at -960,539"},
+                [](Config& c) { c.longPressRightClick = true; }},
+        Example{"scroll-one-finger.txt",
+                true,
+                {"move -960,674", "scroll dx=0 dy=0 phase=ended momentum=none"},
+                {"one-finger scroll started at -960,674", "scroll started (1 finger)", "scroll ended"}},
+        Example{"scroll-flick.txt",
+                true,
+                {"scroll dx=0 dy=0 phase=ended momentum=none", "scroll dx=0 dy=0 phase=none momentum=end"},
+                {"scroll started (2 fingers)", "scroll ended", "momentum started at 3402 pt/s"}},
+        Example{"pinch.txt",
+                true,
+                {"gesture begin", "magnify 0.0000 phase=began", "magnify 0.0000 phase=ended", "gesture end"},
+                {"pinch started", "pinch ended"}},
+        Example{"rotate.txt",
+                true,
+                {"gesture begin", "rotate 0.00 phase=began", "rotate 0.00 phase=ended", "gesture end"},
+                {"rotate started", "rotate ended"}},
+        Example{"two-finger-tap.txt", true, {"rightDown -959,539", "rightUp -959,539"}, {"two-finger tap: right click"}},
+        Example{"three-finger-swipe-left.txt",
+                true,
+                {"key next desktop (Ctrl+Right) down", "key next desktop (Ctrl+Right) up"},
+                {"3-finger swipe left"}},
+        Example{"four-finger-swipe-up.txt",
+                true,
+                {"key Mission Control (Ctrl+Up) down", "key Mission Control (Ctrl+Up) up"},
+                {"4-finger swipe up"}},
+        Example{"four-finger-spread.txt",
+                true,
+                {"key show desktop (F11) down", "key show desktop (F11) up"},
+                {"4-finger spread: show desktop"}},
+        Example{"four-finger-pinch.txt", true, {"open /System/Applications/Apps.app"}, {"4-finger pinch: Apps"}},
+        Example{"edge-swipe-back.txt",
+                true,
+                {"key back (Cmd+[) down", "key back (Cmd+[) up"},
+                {"edge swipe from the left edge", "edge swipe: back"}},
+        Example{"edge-swipe-forward.txt",
+                true,
+                {"key forward (Cmd+]) down", "key forward (Cmd+]) up"},
+                {"edge swipe from the right edge", "edge swipe: forward"}},
+        Example{"palm.txt",
+                true,
+                {"leftDown -1217,539", "drag -1212,539", "leftDown -960,539", "leftUp -960,539"},
+                {"hold: next movement drags/selects", "drag started at -1217,539",
+                 "palm detected (6 contacts); ignoring until lifted", "tap at -960,539"}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.file; *c != '.'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST(Examples, EveryExampleIsInTheTable) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVIA_EXAMPLES)) files += entry.path().extension() == ".txt";
+    EXPECT_EQ(files, 18u);
 }
 
 }  // namespace

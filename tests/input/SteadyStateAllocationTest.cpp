@@ -1,0 +1,63 @@
+// Reading reports must not allocate once a screen is in steady use: a touch screen sends a few
+// hundred reports a second. Counts every operator new of this test program while armed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "input/InputTestSupport.h"
+#include "input/TouchInput.h"
+#include "platform/sim/SimHidManager.h"
+#include "platform/sim/VirtualScheduler.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace quorvia {
+namespace {
+
+TEST(SteadyStateAllocationTest, MovingFingersAllocateNothingPerReportOrRepeat) {
+    testing::LogRecorder log;
+    SimHidManager hid;
+    VirtualScheduler clock;
+    TouchInput input(hid, clock, {});
+    long frames = 0;
+    long raws = 0;
+    input.onContacts = [&frames](const TouchInput::Screen&, FrameView f) { frames += static_cast<long>(f.size()); };
+    input.onRaw = [&raws](std::span<const std::uint8_t>, std::optional<FrameView>) { ++raws; };
+    ASSERT_TRUE(input.start());
+    const HidDevice d = hid.plug(SimHidManager::touchScreen("Panel", 1, 2, testing::touchScreenDescriptor()));
+
+    // Two fingers moving; reports prepared up front so that making them is not counted.
+    std::vector<std::vector<std::uint8_t>> reports;
+    for (int i = 0; i < 200; ++i) reports.push_back(testing::touchReport({{1, 100 + i, 200}, {2, 300, 400 + i}}));
+    // First frame: the screen's buffers and the repeat timer are set up.
+    hid.send(d, testing::touchReport({{1, 50, 50}, {2, 60, 60}}));
+    clock.advance(0.05);
+
+    counting = true;
+    for (const auto& report : reports) {
+        hid.send(d, report);
+        clock.advance(0.001);
+    }
+    clock.advance(0.5);  // the fingers rest: the last frame is repeated
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(raws, 201);
+    EXPECT_GT(frames, 2 * 240);
+}
+
+}  // namespace
+}  // namespace quorvia

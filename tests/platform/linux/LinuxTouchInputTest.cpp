@@ -80,9 +80,9 @@ protected:
         log = std::make_unique<LogRecorder>();
     }
 
-    TouchInput& start() {
+    TouchInput& start(std::vector<Brand::DeviceEntry> allowList = {}) {
         manager = std::make_unique<LinuxHidManager>();
-        input = std::make_unique<TouchInput>(*manager, scheduler, std::vector<Brand::DeviceEntry>{});
+        input = std::make_unique<TouchInput>(*manager, scheduler, std::move(allowList));
         input->onContacts = [this](const TouchInput::Screen& s, FrameView f) {
             frames.push_back({s.key, Frame(f.begin(), f.end())});
         };
@@ -306,6 +306,28 @@ TEST_F(LinuxTouchInputTest, DevicesThatCannotBeDrivenAreRefusedOrNeverSeen) {
     ASSERT_EQ(grabs.size(), 2u);
     EXPECT_EQ(grabs[0].value, 1u);
     EXPECT_EQ(grabs[1].value, 0u);
+}
+
+TEST_F(LinuxTouchInputTest, AllowListKeepsOtherScreensFromEverReachingTheDriver) {
+    QUORVIA_IN_TESTBED();
+    start(Brand::parseDevices({"04e7:0022"}));
+    EXPECT_EQ(log->lines.at(0), "this build drives only: 04e7:0022");
+    FakeTouchScreen other = fixture("touch10_bench");
+    other.name = "Other";
+    other.hidID = "0003:000004E7:00000023";
+    other.eventNodes = 1;
+    const FakeDevice otherDevice = testbed->add(other);
+    testbed->handleIoctls(otherDevice.eventNodes[0]);
+    FakeTouchScreen allowed = fixture("touch10_bench");
+    allowed.name = "Allowed";
+    allowed.eventNodes = 0;
+    testbed->add(allowed);
+    ASSERT_TRUE(waitFor([&] { return input->connected(); }));
+    settle();
+    EXPECT_EQ(input->deviceName(), "Allowed");
+    for (const std::string& line : log->lines) EXPECT_EQ(line.find("Other"), std::string::npos) << line;
+    // Not even opened: its event node was never grabbed.
+    EXPECT_TRUE(testbed->ioctls(otherDevice.eventNodes[0]).empty());
 }
 
 TEST_F(LinuxTouchInputTest, NameAndIdentifiersComeFromTheHidParent) {

@@ -15,6 +15,7 @@
 #include "mapping/DisplayMapper.h"
 #include "platform/sim/VirtualScheduler.h"
 #include "settings/Config.h"
+#include "settings/Log.h"
 
 namespace quorvia::testing {
 
@@ -53,7 +54,10 @@ public:
     static constexpr int period = 240;
 
     explicit EngineRig(Workload workload)
-        : mapper_(Config{}), poster_(clock_, &output_), cursor_(nullptr), engine_(Config{}, mapper_, poster_, cursor_, clock_) {
+        : mapper_((logToFile = false, Config{})),
+          poster_(clock_, &output_),
+          cursor_(nullptr),
+          engine_(Config{}, mapper_, poster_, cursor_, clock_) {
         mapper_.useFakeBounds({0, 0, 4096, 4096});
         engine_.onTouches = [](std::span<const GestureEngine::Touch>) {};
         for (int k = 0; k < period; ++k) frames_.push_back(frameAt(workload, k));

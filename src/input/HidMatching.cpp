@@ -29,7 +29,8 @@ std::vector<HidUsagePair> applicationCollections(std::span<const std::uint8_t> d
     std::uint32_t usagePage = 0;
     std::array<std::uint32_t, maxPushes> pushed{};
     std::size_t pushes = 0;
-    std::optional<std::uint32_t> firstUsage;  // extended (page << 16 | id) when 4 bytes long
+    bool haveFirstUsage = false;
+    std::uint32_t firstUsage = 0;  // extended (page << 16 | id) when 4 bytes long
     bool firstUsageExtended = false;
     int depth = 0;
 
@@ -61,7 +62,8 @@ std::vector<HidUsagePair> applicationCollections(std::span<const std::uint8_t> d
                 usagePage = pushed[--pushes];
             }
         } else if (type == typeLocal) {
-            if (tag == tagUsage && !firstUsage) {
+            if (tag == tagUsage && !haveFirstUsage) {
+                haveFirstUsage = true;
                 firstUsage = data;
                 firstUsageExtended = size == 4;
             }
@@ -69,9 +71,9 @@ std::vector<HidUsagePair> applicationCollections(std::span<const std::uint8_t> d
             if (tag == tagCollection) {
                 if (depth == 0 && data == applicationCollection) {
                     HidUsagePair pair;
-                    if (firstUsage) {
-                        const std::uint32_t page = firstUsageExtended ? *firstUsage >> 16 : usagePage;
-                        pair = {static_cast<int>(page & 0xFFFF), static_cast<int>(*firstUsage & 0xFFFF)};
+                    if (haveFirstUsage) {
+                        const std::uint32_t page = firstUsageExtended ? firstUsage >> 16 : usagePage;
+                        pair = {static_cast<int>(page & 0xFFFF), static_cast<int>(firstUsage & 0xFFFF)};
                     } else {
                         pair = {static_cast<int>(usagePage & 0xFFFF), 0};
                     }
@@ -82,7 +84,7 @@ std::vector<HidUsagePair> applicationCollections(std::span<const std::uint8_t> d
                 if (depth > 0) --depth;
             }
             // Every main item ends the local items that went with it.
-            firstUsage.reset();
+            haveFirstUsage = false;
             firstUsageExtended = false;
         }
     }

@@ -18,6 +18,8 @@ struct TimerState {
     double interval = 0;  // seconds; 0 for a one-shot timer
     double due = 0;       // used by schedulers that keep their own queue
     bool fired = false;   // a one-shot timer that has run
+    // Lets a scheduler drop its platform timer at once instead of waking up for a dead one.
+    std::function<void()> onCancel;
 };
 }  // namespace detail
 
@@ -40,7 +42,10 @@ public:
     ~Timer() { cancel(); }
 
     void cancel() {
-        if (state_) state_->cancelled = true;
+        if (state_ && !state_->cancelled) {
+            state_->cancelled = true;
+            if (state_->onCancel) state_->onCancel();
+        }
         state_.reset();
     }
     // True while the timer may still fire.

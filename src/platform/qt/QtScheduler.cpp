@@ -1,6 +1,7 @@
 #include "platform/qt/QtScheduler.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +57,13 @@ Timer QtScheduler::start(double delay, double interval, std::function<void()> ac
         timer->start(millisecondsUntil(state->due, t));
     });
     timer->start(millisecondsUntil(state->due, now()));
+    // Cancelling stops the Qt timer right away, so an idle program never wakes for dead timers.
+    state->onCancel = [guard = QPointer<QTimer>(timer)] {
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+    };
     return Timer(state);
 }
 

@@ -242,11 +242,12 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
         return 1;
     }
 
-    // The desktop's displays when there is a desktop (without one the display list is empty).
-    ensureGuiApplication();
+    // The desktop's displays when there is a desktop; a headless platform's made-up screen does
+    // not count, so without a desktop the replay uses the made-up bounds.
+    const bool desktop = ensureGuiApplication();
     QtScheduler scheduler;
     QtDisplays displays;
-    ReplaySession session(std::move(frames), scrollable, scheduler, &displays, out);
+    ReplaySession session(std::move(frames), scrollable, scheduler, desktop ? &displays : nullptr, out);
     session.start([] { EventLoop::quit(0); });
     return EventLoop::run();
 }

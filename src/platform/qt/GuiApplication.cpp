@@ -32,6 +32,11 @@ bool ensureGuiApplication() {
         EventLoop::ensureApplication();
         return false;
     }
+    // A display server that is named but unreachable (a stale DISPLAY over ssh, say) would make
+    // Qt abort the process; with a fallback list it goes on headless and we use made-up bounds.
+    if (platform == nullptr || platform[0] == '\0') {
+        qputenv("QT_QPA_PLATFORM", named("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen");
+    }
     // Qt keeps references to argc and argv for the application's lifetime.
     static int argc = 1;
     static char name[] = "quorvia";

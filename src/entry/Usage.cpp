@@ -9,6 +9,7 @@ std::string usageText() {
            "  --capture [--hex]              print live reports and contacts until interrupted;\n"
            "                                 --hex adds each report's bytes\n"
            "  --render-ui DIR                draw the settings and setup windows as PNG files into DIR\n"
+           "                                 (not in this build yet)\n"
            "  --check-device SPEC            \"allowed\" or \"not allowed\": SPEC (VVVV or VVVV:PPPP, hex)\n"
            "                                 against this build's device allow-list\n"
            "  --fuzz [N [SEED]] [FILE.hex...]\n"
@@ -27,7 +28,9 @@ std::string usageText() {
            "  --version                      the product name and version\n"
            "\n"
            "Tools print results on standard output and log lines on standard error; they exit 0 on\n"
-           "success and 1 on a failure they detect.\n";
+           "success and 1 on a failure they detect.\n"
+           "\n"
+           "Without a mode the desktop driver would start; it is not part of this build yet.\n";
 }
 
 }  // namespace quorvia

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,20 +36,33 @@ struct HIDCollection {
 };
 
 // The stack of collections around a field, outermost first (at most 32 deep), held inline so
-// that making a field allocates nothing.
+// that making a field allocates nothing. Only the entries in use are written and copied: real
+// descriptors nest three or four deep, and every field carries its own copy of the path.
 class HIDCollectionPath {
 public:
     static constexpr std::size_t capacity = 32;
+
+    // User-provided, so that value-initialisation leaves the storage alone.
+    HIDCollectionPath() noexcept {}
+    HIDCollectionPath(const HIDCollectionPath& other) noexcept : size_(other.size_) { copyItems(other); }
+    HIDCollectionPath& operator=(const HIDCollectionPath& other) noexcept {
+        if (this != &other) {
+            size_ = other.size_;
+            copyItems(other);
+        }
+        return *this;
+    }
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const HIDCollection& operator[](std::size_t i) const { return items_[i]; }
-    const HIDCollection* begin() const { return items_.data(); }
-    const HIDCollection* end() const { return items_.data() + size_; }
-    const HIDCollection& front() const { return items_[0]; }
-    const HIDCollection& back() const { return items_[size_ - 1]; }
+    const HIDCollection& operator[](std::size_t i) const { return items()[i]; }
+    const HIDCollection* begin() const { return items(); }
+    const HIDCollection* end() const { return items() + size_; }
+    const HIDCollection& front() const { return items()[0]; }
+    const HIDCollection& back() const { return items()[size_ - 1]; }
     bool push(HIDCollection c) {
         if (size_ == capacity) return false;
-        items_[size_++] = c;
+        items()[size_++] = c;
         return true;
     }
     void pop() {
@@ -58,7 +73,21 @@ public:
     }
 
 private:
-    std::array<HIDCollection, capacity> items_{};
+    // Raw storage: an array of HIDCollection (an implicit-lifetime type) lives in it without
+    // being initialised; only the first size_ entries are ever read.
+    HIDCollection* items() noexcept { return std::launder(reinterpret_cast<HIDCollection*>(storage_)); }
+    const HIDCollection* items() const noexcept {
+        return std::launder(reinterpret_cast<const HIDCollection*>(storage_));
+    }
+    // The first four entries are copied as one block whether used or not (bytes of raw storage may
+    // be copied unset), the rest only when in use.
+    void copyItems(const HIDCollectionPath& other) noexcept {
+        constexpr std::size_t block = 4 * sizeof(HIDCollection);
+        std::memcpy(storage_, other.storage_, block);
+        if (size_ > 4) std::memcpy(storage_ + block, other.storage_ + block, (size_ - 4) * sizeof(HIDCollection));
+    }
+
+    alignas(HIDCollection) unsigned char storage_[capacity * sizeof(HIDCollection)];
     std::uint32_t size_ = 0;
 };
 
@@ -66,10 +95,10 @@ struct HIDField {
     enum class Kind { input, output, feature };
 
     Kind kind = Kind::input;
-    std::uint8_t reportID = 0;     // 0 when the descriptor declares no report IDs
-    std::uint32_t usagePage = 0;   // high 16 bits of the extended usage
-    std::uint32_t usage = 0;       // low 16 bits
-    std::int32_t bitOffset = 0;    // of the least significant bit, in the data after the report ID byte
+    std::uint8_t reportID = 0;    // 0 when the descriptor declares no report IDs
+    std::uint32_t usagePage = 0;  // high 16 bits of the extended usage
+    std::uint32_t usage = 0;      // low 16 bits
+    std::int32_t bitOffset = 0;   // of the least significant bit, in the data after the report ID byte
     std::int32_t bitSize = 0;
     std::int64_t logicalMin = 0;
     std::int64_t logicalMax = 0;

@@ -17,97 +17,117 @@ constexpr double contactRange = 4095.0;
 }  // namespace
 
 TouchDecoder::TouchDecoder(TouchLayout layout) : layout_(std::move(layout)) {
+    contactCount_ = readerFor(layout_.contactCount ? &*layout_.contactCount : nullptr);
+    // Eight bytes from the first byte of every readable field.
+    const auto widen = [this](const FieldReader& r) {
+        if (r.need != unreadable) fastBytes_ = std::max(fastBytes_, r.first + 8);
+    };
+    widen(contactCount_);
     slotReaders_.reserve(layout_.slots.size());
     for (const TouchLayout::Slot& slot : layout_.slots) {
         SlotReader r;
-        r.tip = readerFor(slot.tip ? &*slot.tip : nullptr);
-        r.inRange = readerFor(slot.inRange ? &*slot.inRange : nullptr);
+        // The tip decides when there is one, even when it cannot be read; In Range stands in only
+        // for a missing tip.
+        const std::optional<HIDField>& touch = slot.tip ? slot.tip : slot.inRange;
+        r.touch = readerFor(touch ? &*touch : nullptr);
+        r.alwaysTouching = !touch;
         r.contactID = readerFor(slot.contactID ? &*slot.contactID : nullptr);
+        r.hasContactID = slot.contactID.has_value();
         r.x = readerFor(&slot.x);
         r.y = readerFor(&slot.y);
-        r.hasTip = slot.tip.has_value();
-        r.hasInRange = slot.inRange.has_value();
+        r.xMin = static_cast<double>(slot.x.logicalMin);
+        r.xRange = static_cast<double>(slot.x.logicalMax) - r.xMin;
+        r.yMin = static_cast<double>(slot.y.logicalMin);
+        r.yRange = static_cast<double>(slot.y.logicalMax) - r.yMin;
+        r.need =
+            std::max({r.alwaysTouching ? 0 : r.touch.need, r.hasContactID ? r.contactID.need : 0, r.x.need, r.y.need});
+        for (const FieldReader* f : {&r.touch, &r.contactID, &r.x, &r.y}) widen(*f);
         slotReaders_.push_back(r);
     }
-    contactCount_ = readerFor(layout_.contactCount ? &*layout_.contactCount : nullptr);
-    // A frame never holds more contacts than slots read for it: at most the slot count for a
-    // frame without a count, at most maxContactCount for one with. Reserving both up front keeps
-    // decoding free of allocations.
+    padded_.assign(fastBytes_, 0);
+    // A frame never holds more contacts than slots were read for it: the slot count for a frame
+    // without a count, at most maxContactCount for one with.
     const std::size_t capacity = std::max(layout_.slots.size(), static_cast<std::size_t>(maxContactCount));
-    frame_.reserve(capacity);
-    done_.reserve(capacity);
+    frame_.resize(capacity);
+    done_.resize(capacity);
 }
 
 TouchDecoder::FieldReader TouchDecoder::readerFor(const HIDField* field) {
     FieldReader r;
-    if (field == nullptr) return r;
-    r.logicalMin = field->logicalMin;
-    r.range = static_cast<double>(field->logicalMax) - static_cast<double>(field->logicalMin);
-    if (field->bitSize < 1 || field->bitSize > 32 || field->bitOffset < 0) return r;
+    if (field == nullptr || field->bitSize < 1 || field->bitSize > 32 || field->bitOffset < 0) return r;
     const std::uint32_t offset = static_cast<std::uint32_t>(field->bitOffset);
     const std::uint32_t end = offset + static_cast<std::uint32_t>(field->bitSize);
-    r.readable = true;
-    r.isSigned = field->isSigned();
-    r.shift = static_cast<std::uint8_t>(offset % 8);
-    r.first = offset / 8;
     r.need = (end + 7) / 8;
+    r.first = offset / 8;
     r.mask = (std::uint64_t{1} << field->bitSize) - 1;
+    r.signBit = field->isSigned() ? std::uint64_t{1} << (field->bitSize - 1) : 0;
+    r.shift = static_cast<std::uint8_t>(offset % 8);
     return r;
 }
 
-// The same value as HIDField::value, read with the bounds worked out in advance.
-std::optional<std::int64_t> TouchDecoder::read(const FieldReader& reader, std::span<const std::uint8_t> data) {
-    if (!reader.readable || data.size() < reader.need) return std::nullopt;
-    std::uint64_t raw = 0;
+// The same value as HIDField::value. The caller has checked that the report holds reader.need
+// bytes, and bytes holds at least eight from the field's first byte (past the report's end they
+// are masked off).
+inline std::int64_t TouchDecoder::read(const FieldReader& reader, const std::uint8_t* bytes) {
+    std::uint64_t raw;
     if constexpr (std::endian::native == std::endian::little) {
-        if (data.size() - reader.first >= sizeof raw) {
-            // One load; the bytes beyond the field are masked off below.
-            std::memcpy(&raw, data.data() + reader.first, sizeof raw);
-        } else {
-            for (std::size_t k = reader.need; k-- > reader.first;) raw = raw << 8 | data[k];
-        }
+        std::memcpy(&raw, bytes + reader.first, sizeof raw);
     } else {
-        for (std::size_t k = reader.need; k-- > reader.first;) raw = raw << 8 | data[k];
+        raw = 0;
+        for (std::size_t k = 8; k-- > 0;) raw = raw << 8 | bytes[reader.first + k];
     }
     raw = (raw >> reader.shift) & reader.mask;
-    if (reader.isSigned && (raw & ~(reader.mask >> 1))) raw |= ~reader.mask;
-    return static_cast<std::int64_t>(raw);
+    // Sign extension: flipping the sign bit and subtracting it again leaves an unsigned field
+    // (signBit 0) alone.
+    return static_cast<std::int64_t>(raw ^ reader.signBit) - static_cast<std::int64_t>(reader.signBit);
 }
 
-std::int64_t TouchDecoder::scaled(std::int64_t raw, const FieldReader& reader) {
-    const double t = (static_cast<double>(raw) - static_cast<double>(reader.logicalMin)) / reader.range;
+namespace {
+
+// Scales a raw value into 0 ... 4095, rounding halves away from zero.
+inline std::int64_t scaled(std::int64_t raw, double min, double range) {
+    const double t = (static_cast<double>(raw) - min) / range;
     if (!(t > 0)) return 0;
     const double v = std::min(t, 1.0) * contactRange;
-    // Round half away from zero; v is positive and small, so v - whole is exact.
+    // v is positive and below 2^52, so v - whole is exact.
     std::int64_t whole = static_cast<std::int64_t>(v);
     if (v - static_cast<double>(whole) >= 0.5) ++whole;
     return whole;
 }
 
+}  // namespace
+
 void TouchDecoder::dropFrame() {
-    frame_.clear();
+    frameSize_ = 0;
     expected_ = 0;
     seen_ = 0;
 }
 
 std::optional<FrameView> TouchDecoder::decode(std::span<const std::uint8_t> report) {
-    std::span<const std::uint8_t> data = report;
+    const std::uint8_t* bytes = report.data();
+    std::size_t size = report.size();
     if (layout_.usesReportIDs) {
         // Another report of the device (or garbage) must not disturb a frame in progress.
-        if (report.empty() || report[0] != layout_.reportID) return std::nullopt;
-        data = report.subspan(1);
+        if (size == 0 || report[0] != layout_.reportID) return std::nullopt;
+        ++bytes;
+        --size;
+    }
+    if (size < fastBytes_) {
+        if (size > 0) std::memcpy(padded_.data(), bytes, size);
+        bytes = padded_.data();
     }
 
     const int slotCount = static_cast<int>(slotReaders_.size());
-    if (const std::optional<std::int64_t> count = read(contactCount_, data)) {
-        if (*count > maxContactCount || *count < 0) {
+    if (size >= contactCount_.need) {
+        const std::int64_t count = read(contactCount_, bytes);
+        if (count > maxContactCount || count < 0) {
             dropFrame();
             return std::nullopt;
         }
-        if (*count != 0) {
+        if (count != 0) {
             // The first report of a frame announces its contacts; a frame still open is lost.
-            frame_.clear();
-            expected_ = static_cast<int>(*count);
+            frameSize_ = 0;
+            expected_ = static_cast<int>(count);
             seen_ = 0;
         } else if (expected_ == 0) {
             expected_ = slotCount;
@@ -115,34 +135,39 @@ std::optional<FrameView> TouchDecoder::decode(std::span<const std::uint8_t> repo
         }
         // A count of 0 during a frame marks a follow-up report of a hybrid frame.
     } else {
-        frame_.clear();
+        frameSize_ = 0;
         expected_ = slotCount;
         seen_ = 0;
     }
 
-    for (int i = 0; i < slotCount && seen_ < expected_; ++i) {
-        ++seen_;  // every slot read counts towards the frame, touching or not
+    // Every slot read counts towards the frame, touching or not.
+    const int toRead = std::min(slotCount, expected_ - seen_);
+    seen_ += toRead;
+    Contact* out = frame_.data() + frameSize_;
+    for (int i = 0; i < toRead; ++i) {
         const SlotReader& slot = slotReaders_[static_cast<std::size_t>(i)];
-        bool touching = true;
-        if (slot.hasTip) {
-            const std::optional<std::int64_t> tip = read(slot.tip, data);
-            touching = tip && *tip != 0;
-        } else if (slot.hasInRange) {
-            const std::optional<std::int64_t> inRange = read(slot.inRange, data);
-            touching = inRange && *inRange != 0;
+        if (size >= slot.need) {
+            // The usual case: the whole slot is in the report.
+            if (!slot.alwaysTouching && read(slot.touch, bytes) == 0) continue;
+            const std::int64_t id = slot.hasContactID ? read(slot.contactID, bytes) : i;
+            *out++ = Contact{id, scaled(read(slot.x, bytes), slot.xMin, slot.xRange),
+                             scaled(read(slot.y, bytes), slot.yMin, slot.yRange)};
+            continue;
         }
-        if (!touching) continue;
-        const std::optional<std::int64_t> x = read(slot.x, data);
-        const std::optional<std::int64_t> y = read(slot.y, data);
-        if (!x || !y) continue;
-        const std::optional<std::int64_t> id = read(slot.contactID, data);
-        frame_.push_back(Contact{id ? *id : i, scaled(*x, slot.x), scaled(*y, slot.y)});
+        // A short report: unreadable fields count as absent.
+        if (!slot.alwaysTouching && (size < slot.touch.need || read(slot.touch, bytes) == 0)) continue;
+        if (size < slot.x.need || size < slot.y.need) continue;
+        const std::int64_t id = size >= slot.contactID.need ? read(slot.contactID, bytes) : i;
+        *out++ = Contact{id, scaled(read(slot.x, bytes), slot.xMin, slot.xRange),
+                         scaled(read(slot.y, bytes), slot.yMin, slot.yRange)};
     }
+    frameSize_ = static_cast<std::size_t>(out - frame_.data());
 
     if (seen_ < expected_) return std::nullopt;
     std::swap(frame_, done_);
+    const std::size_t doneSize = frameSize_;
     dropFrame();
-    return FrameView(done_);
+    return FrameView(done_.data(), doneSize);
 }
 
 }  // namespace quorvia

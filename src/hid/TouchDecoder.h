@@ -25,33 +25,43 @@ public:
     const TouchLayout& layout() const { return layout_; }
 
 private:
+    static constexpr std::uint32_t unreadable = 0xFFFFFFFF;
+
     // A field prepared for reading in place: where its bits lie and how to widen them.
     struct FieldReader {
-        bool readable = false;  // false when the field is absent or cannot be read at all
-        bool isSigned = false;
-        std::uint8_t shift = 0;       // bit position within the first byte
-        std::uint32_t first = 0;      // index of the first data byte
-        std::uint32_t need = 0;       // bytes the data must hold
-        std::uint64_t mask = 0;       // the field's bits, after shifting
-        std::int64_t logicalMin = 0;  // for scaling
-        double range = 1;             // logicalMax - logicalMin, for scaling
+        std::uint32_t need = unreadable;  // bytes the data must hold to have the value
+        std::uint32_t first = 0;          // index of the field's first byte
+        std::uint64_t mask = 0;           // the field's bits, once shifted down
+        std::uint64_t signBit = 0;        // the top bit of a signed field, 0 for an unsigned one
+        std::uint8_t shift = 0;           // position of the field's lowest bit in its first byte
     };
+    // A finger slot; coordinates also carry what scaling needs.
     struct SlotReader {
-        FieldReader tip, inRange, contactID, x, y;
-        bool hasTip = false;
-        bool hasInRange = false;
+        FieldReader touch;  // Tip Switch, else In Range
+        FieldReader contactID;
+        FieldReader x, y;
+        double xMin = 0, xRange = 1;
+        double yMin = 0, yRange = 1;
+        std::uint32_t need = 0;       // bytes that make every field of the slot readable
+        bool alwaysTouching = false;  // neither tip nor in range: touches whenever X and Y are read
+        bool hasContactID = false;
     };
 
     static FieldReader readerFor(const HIDField* field);
-    static std::optional<std::int64_t> read(const FieldReader& reader, std::span<const std::uint8_t> data);
-    static std::int64_t scaled(std::int64_t raw, const FieldReader& reader);
+    static std::int64_t read(const FieldReader& reader, const std::uint8_t* bytes);
     void dropFrame();
 
     TouchLayout layout_;
     std::vector<SlotReader> slotReaders_;  // one per layout slot, in slot order
     FieldReader contactCount_;
-    Frame frame_;   // contacts gathered for the frame in progress
-    Frame done_;    // the last completed frame, handed out as a view
+    // Reports shorter than fastBytes_ are copied here first, so that every field can be read with
+    // one eight-byte load without running off the end of the report.
+    std::uint32_t fastBytes_ = 0;
+    std::vector<std::uint8_t> padded_;
+    // Both frames are sized once for the largest possible frame, so decoding never grows a vector.
+    Frame frame_;  // contacts gathered for the frame in progress: the first frameSize_
+    Frame done_;   // the last completed frame, handed out as a view
+    std::size_t frameSize_ = 0;
     int expected_ = 0;
     int seen_ = 0;
 };

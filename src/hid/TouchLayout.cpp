@@ -20,7 +20,9 @@ void keepFirst(std::optional<std::size_t>& slot, std::size_t index) {
     if (!slot) slot = index;
 }
 
-bool hasRange(const HIDField& f) { return f.logicalMin < f.logicalMax; }
+bool hasRange(const HIDField& f) {
+    return f.logicalMin < f.logicalMax;
+}
 
 std::optional<HIDField> fieldAt(const std::vector<HIDField>& fields, const std::optional<std::size_t>& index) {
     if (!index) return std::nullopt;
@@ -63,8 +65,7 @@ std::optional<TouchLayout> layoutOfReport(const HIDDescriptor& descriptor, std::
         const HIDField& y = fields[*g.y];
         if (!hasRange(x) || !hasRange(y)) continue;
         layout.slots.push_back(TouchLayout::Slot{fieldAt(fields, g.tip), fieldAt(fields, g.inRange),
-                                                 fieldAt(fields, g.confidence), fieldAt(fields, g.contactID), x,
-                                                 y});
+                                                 fieldAt(fields, g.confidence), fieldAt(fields, g.contactID), x, y});
     }
     if (layout.slots.empty()) return std::nullopt;
     layout.contactCount = fieldAt(fields, contactCount);
@@ -82,8 +83,7 @@ std::optional<TouchLayout> TouchLayout::from(const HIDDescriptor& descriptor) {
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const HIDField& f = fields[i];
-        if (!deviceMode && f.kind == HIDField::Kind::feature &&
-            f.isUsage(HIDUsage::digitizer, HIDUsage::deviceMode)) {
+        if (!deviceMode && f.kind == HIDField::Kind::feature && f.isUsage(HIDUsage::digitizer, HIDUsage::deviceMode)) {
             deviceMode = f;
         }
         if (f.kind == HIDField::Kind::input && !f.collections.empty() &&

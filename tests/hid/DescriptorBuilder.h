@@ -18,7 +18,8 @@ public:
         }
         const std::uint8_t code = size == 0 ? 0 : size == 1 ? 1 : size == 2 ? 2 : 3;
         bytes_.push_back(static_cast<std::uint8_t>(prefix | code));
-        for (int k = 0; k < size; ++k) bytes_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * k)));
+        for (int k = 0; k < size; ++k)
+            bytes_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * k)));
         return *this;
     }
     Items& raw(std::initializer_list<std::uint8_t> bytes) {

@@ -1,5 +1,3 @@
-#include "hid/HIDDescriptor.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "hid/DescriptorBuilder.h"
+#include "hid/HIDDescriptor.h"
 
 namespace quorvia {
 namespace {
@@ -28,7 +27,9 @@ std::vector<std::int32_t> offsetsOf(const HIDDescriptor& d) {
 }
 
 // A plain 8-bit input field with one usage, in Generic Desktop.
-Items oneField() { return Items().usagePage(0x01).logicalMin(0).logicalMax(100).usage(0x30).inputBits(8); }
+Items oneField() {
+    return Items().usagePage(0x01).logicalMin(0).logicalMax(100).usage(0x30).inputBits(8);
+}
 
 TEST(HIDDescriptor, EmptyOrLoneLongItemPrefixGivesNothing) {
     for (const Bytes& bytes : {Bytes{}, Bytes{0xFE}, Bytes{0xFE, 0x00}}) {
@@ -48,11 +49,18 @@ TEST(HIDDescriptor, LongItemIsSkippedAndParsingGoesOn) {
 }
 
 TEST(HIDDescriptor, TruncatedItemKeepsFieldsOfEarlierMainItems) {
-    Bytes bytes = Items(oneField()).usage(0x31).inputBits(8);
-    bytes.push_back(0x26);  // Logical Maximum announcing two bytes, with only one left
-    bytes.push_back(0xFF);
-    HIDDescriptor d(bytes);
-    EXPECT_EQ(usagesOf(d), (std::vector<std::uint32_t>{0x010030, 0x010031}));
+    const Bytes whole = Items(oneField()).usage(0x31).inputBits(8);
+    const std::vector<Bytes> cuts = {
+        {0x26, 0xFF},        // Logical Maximum announcing two bytes, with one left
+        {0x95, 0x01, 0x81},  // Report Count, then an Input without its data byte
+        {0x27, 0x01, 0x02},  // four data bytes announced, two left
+    };
+    for (const Bytes& cut : cuts) {
+        Bytes bytes = whole;
+        bytes.insert(bytes.end(), cut.begin(), cut.end());
+        HIDDescriptor d(bytes);
+        EXPECT_EQ(usagesOf(d), (std::vector<std::uint32_t>{0x010030, 0x010031})) << int(cut[0]);
+    }
 }
 
 TEST(HIDDescriptor, LogicalMaximumBelowMinimumIsReadUnsigned) {
@@ -135,22 +143,22 @@ TEST(HIDDescriptor, LocalUsagesAreClearedByEveryMainItem) {
 TEST(HIDDescriptor, FieldsLieAtRunningBitOffsets) {
     HIDDescriptor d(Items()
                         .usage(1)
-                        .inputBits(3, 2)   // bits 0 and 3
-                        .padding(5)        // constant: bits 6 to 10, no field
-                        .reportCount(0)    // count 0: no field, no room
+                        .inputBits(3, 2)  // bits 0 and 3
+                        .padding(5)       // constant: bits 6 to 10, no field
+                        .reportCount(0)   // count 0: no field, no room
                         .input()
                         .usage(2)
-                        .inputBits(4)      // bit 11
+                        .inputBits(4)  // bit 11
                         .usage(3)
                         .reportSize(8)
                         .reportCount(2)
-                        .input(0x00)       // array: 16 bits, no field
+                        .input(0x00)  // array: 16 bits, no field
                         .usage(4)
                         .reportSize(33)
                         .reportCount(1)
-                        .input()           // wider than 32 bits: room only
+                        .input()  // wider than 32 bits: room only
                         .usage(5)
-                        .inputBits(1));    // bit 15 + 16 + 33 = 64
+                        .inputBits(1));  // bit 15 + 16 + 33 = 64
     EXPECT_EQ(offsetsOf(d), (std::vector<std::int32_t>{0, 3, 11, 64}));
 }
 
@@ -219,19 +227,19 @@ TEST(HIDDescriptor, FieldsRecordTheirCollectionsAndInnermostInstance) {
                         .usage(0x04)
                         .collection(0x01)  // instance 1
                         .usage(0x22)
-                        .collection()      // instance 2
-                        .collection()      // instance 3, no usage
+                        .collection()  // instance 2
+                        .collection()  // instance 3, no usage
                         .usage(0x42)
                         .inputBits(1)
                         .endCollection()
                         .endCollection()
                         .usage(0x22)
-                        .collection()      // instance 4
+                        .collection()  // instance 4
                         .usage(0x42)
                         .inputBits(1)
                         .endCollection()
                         .endCollection()
-                        .endCollection()   // unbalanced: ignored
+                        .endCollection()  // unbalanced: ignored
                         .usage(0x42)
                         .inputBits(1));
     ASSERT_EQ(d.fields.size(), 3u);
@@ -286,7 +294,8 @@ TEST(HIDDescriptor, LimitsEndTheParseQuietlyWithFieldsSoFar) {
 }
 
 TEST(HIDDescriptor, RunningOffsetOfExactly1048576BitsIsAllowed) {
-    HIDDescriptor d(Items().reportSize(256).reportCount(4096).input(0x03).usage(0x30).reportSize(0).reportCount(1).input());
+    HIDDescriptor d(
+        Items().reportSize(256).reportCount(4096).input(0x03).usage(0x30).reportSize(0).reportCount(1).input());
     ASSERT_EQ(d.fields.size(), 1u);
     EXPECT_EQ(d.fields[0].bitOffset, 1048576);
 }
@@ -294,8 +303,8 @@ TEST(HIDDescriptor, RunningOffsetOfExactly1048576BitsIsAllowed) {
 TEST(HIDDescriptor, FieldAndUsageLimitsDropDataButParsingGoesOn) {
     Items items;
     items.usagePage(0x01).reportSize(1).reportCount(4096).input();  // 4096 fields
-    items.usage(0x30).reportCount(1).input();                        // would be the 4097th: dropped
-    for (int k = 0; k < 5000; ++k) items.usage(k + 1, 2);            // usages past 4096 are dropped
+    items.usage(0x30).reportCount(1).input();                       // would be the 4097th: dropped
+    for (int k = 0; k < 5000; ++k) items.usage(k + 1, 2);           // usages past 4096 are dropped
     items.reportCount(4096).input();
     items.reportID(1);
     HIDDescriptor d(items);

@@ -1,5 +1,3 @@
-#include "hid/TouchDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,19 +8,29 @@
 #include <vector>
 
 #include "hid/DescriptorBuilder.h"
+#include "hid/TouchDecoder.h"
 
-// Counts heap allocations so that a test can show that decoding makes none.
+// Counts heap allocations so that a test can show that decoding makes none. The replacements are
+// not inlined, so that the compiler does not pair malloc() and free() with the built-in new and delete.
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace quorvia {
 namespace {
@@ -43,8 +51,12 @@ std::optional<Frame> decode(TouchDecoder& decoder, const Bytes& report) {
     return Frame(view->begin(), view->end());
 }
 
-Finger at(int id, int x, int y) { return Finger{true, id, x, y}; }
-Finger lifted() { return Finger{false, 0, 0, 0}; }
+Finger at(int id, int x, int y) {
+    return Finger{true, id, x, y};
+}
+Finger lifted() {
+    return Finger{false, 0, 0, 0};
+}
 
 // Five fingers, all touching, with IDs 10 + slot index.
 std::vector<Finger> allFive(int base = 0) {
@@ -84,9 +96,9 @@ TEST(TouchDecoder, FramesOfAFiveSlotScreenWithContactCount) {
     const Case cases[] = {
         {"one report with all fingers", {{report(5, first), firstFive}}},
         {"count 3 of 5 reads only three slots", {{report(3, first), contactsOf(first, 3)}}},
-        {"lifted slots are left out",
-         {{report(3, {at(1, 5, 6), lifted(), at(3, 7, 8)}), Frame{{1, 5, 6}, {3, 7, 8}}}}},
-        {"count 0 when idle reads every slot", {{report(0, {}), Frame{}}, {report(0, {lifted(), at(2, 1, 1)}), Frame{{2, 1, 1}}}}},
+        {"lifted slots are left out", {{report(3, {at(1, 5, 6), lifted(), at(3, 7, 8)}), Frame{{1, 5, 6}, {3, 7, 8}}}}},
+        {"count 0 when idle reads every slot",
+         {{report(0, {}), Frame{}}, {report(0, {lifted(), at(2, 1, 1)}), Frame{{2, 1, 1}}}}},
         {"hybrid frame over two reports",
          {{report(7, first), std::nullopt}, {report(0, second), hybrid}, {report(1, first), contactsOf(first, 1)}}},
         {"count 65 drops the frame in progress",

@@ -1,5 +1,3 @@
-#include "hid/TouchLayout.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 
 #include "hid/DescriptorBuilder.h"
 #include "hid/TouchDecoder.h"
+#include "hid/TouchLayout.h"
 #include "support/TestData.h"
 
 namespace quorvia {
@@ -26,7 +25,9 @@ std::vector<std::string> descriptorFixtures() {
     return names;
 }
 
-std::optional<TouchLayout> layoutOf(const Bytes& bytes) { return TouchLayout::from(HIDDescriptor(bytes)); }
+std::optional<TouchLayout> layoutOf(const Bytes& bytes) {
+    return TouchLayout::from(HIDDescriptor(bytes));
+}
 
 TEST(TouchLayoutFixtures, EveryTouchScreenGivesALayoutAndNegativesGiveNone) {
     const std::vector<std::string> names = descriptorFixtures();
@@ -104,7 +105,8 @@ TEST(TouchLayoutFixtures, KnownTraitsOfRealDevices) {
 TEST(TouchLayoutFixtures, SummariesOfRealDevices) {
     const std::pair<const char*, const char*> rows[] = {
         {"touch10_bench.rdesc.hex",
-         "report 1: 10 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, 221 x 124 mm, device mode switch"},
+         "report 1: 10 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, 221 x 124 mm, device mode "
+         "switch"},
         {"advanced_silicon_2149_2306.rdesc.hex",
          "report 1: 5 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, 511 x 288 mm"},
         {"sharp_04dd_9681.rdesc.hex",
@@ -128,7 +130,8 @@ Items touchReportItems(int id, int fingers, int xMax = 4095, bool full = true) {
     d.usagePage(0x0D).usage(0x04).collection(0x01).reportID(id);
     for (int f = 0; f < fingers; ++f) {
         d.usagePage(0x0D).usage(0x22).collection(0x02).logicalMin(0).logicalMax(1);
-        if (full) d.usage(0x42).usage(0x32).usage(0x47).inputBits(1, 3).padding(5).logicalMax(15).usage(0x51).inputBits(8);
+        if (full)
+            d.usage(0x42).usage(0x32).usage(0x47).inputBits(1, 3).padding(5).logicalMax(15).usage(0x51).inputBits(8);
         d.usagePage(0x01).logicalMax(xMax).usage(0x30).inputBits(16).logicalMax(4095).usage(0x31).inputBits(16);
         d.endCollection();
     }
@@ -228,8 +231,8 @@ TEST(TouchLayout, SlotsAreFoundByUsageNotPosition) {
 TEST(TouchLayout, OnlyTheFirstXOfAFingerIsTried) {
     Items d;
     d.usagePage(0x0D).usage(0x04).collection(0x01).usage(0x22).collection().usagePage(0x01);
-    d.logicalMax(0).usage(0x30).inputBits(16);                       // unusable X
-    d.logicalMax(4095).usage(0x30).usage(0x31).inputBits(16, 2);    // a good X and Y after it
+    d.logicalMax(0).usage(0x30).inputBits(16);                    // unusable X
+    d.logicalMax(4095).usage(0x30).usage(0x31).inputBits(16, 2);  // a good X and Y after it
     d.endCollection().endCollection();
     EXPECT_FALSE(layoutOf(d));
 }
@@ -239,7 +242,8 @@ TEST(TouchLayout, DeviceModeIsTheFirstFeatureAnywhere) {
     config.usagePage(0x0D).usage(0x0E).collection(0x01).reportID(7).usage(0x22).collection(0x02);
     config.usage(0x52).logicalMax(10).reportSize(8).reportCount(1).feature();
     config.usage(0x52).feature().endCollection().endCollection();
-    const std::optional<TouchLayout> layout = layoutOf(concat({config, touchReportItems(1, 2), touchReportItems(2, 5)}));
+    const std::optional<TouchLayout> layout =
+        layoutOf(concat({config, touchReportItems(1, 2), touchReportItems(2, 5)}));
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->reportID, 2);
     ASSERT_TRUE(layout->deviceMode);

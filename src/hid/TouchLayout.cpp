@@ -12,7 +12,6 @@ constexpr std::uint32_t touchScreenCollection = HIDUsage::digitizer << 16 | HIDU
 
 // Indices into the descriptor's fields of the first field of each usage within one finger.
 struct SlotFields {
-    std::int32_t key = 0;  // instance of the innermost Finger collection, 0 for none
     std::optional<std::size_t> x, y, tip, inRange, confidence, contactID;
 };
 
@@ -40,9 +39,11 @@ std::optional<TouchLayout> layoutOfReport(const HIDDescriptor& descriptor, std::
     for (std::size_t index : candidates) {
         const HIDField& f = fields[index];
         if (!contactCount && f.isUsage(HIDUsage::digitizer, HIDUsage::contactCount)) contactCount = index;
+        // A finger is the innermost Finger collection around a field; fields outside any Finger
+        // collection make one group of their own (key 0; instances start at 1).
         const std::int32_t key = f.inCollection(HIDUsage::digitizer, HIDUsage::finger).value_or(0);
         auto [it, added] = groupOfKey.try_emplace(key, groups.size());
-        if (added) groups.push_back(SlotFields{key, {}, {}, {}, {}, {}, {}});
+        if (added) groups.emplace_back();
         SlotFields& g = groups[it->second];
         if (f.usagePage == HIDUsage::genericDesktop) {
             if (f.usage == HIDUsage::x) keepFirst(g.x, index);

@@ -3,36 +3,11 @@
 // allocations per report, which must be zero once the decoder is built.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "HidBenchData.h"
+#include "support/HeapAllocations.h"
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchDecoder.h"
 #include "hid/TouchLayout.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Every allocation of the benchmark binary passes here, so a benchmark can count its own. Not
-// inlined, so that the compiler does not pair malloc() and free() with the built-in new and delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -40,7 +15,7 @@ using namespace quorvia;
 
 void parse(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     std::size_t fields = 0;
-    const long before = allocations.load();
+    const long before = quorvia::testing::heapAllocations.load();
     for (auto _ : state) {
         HIDDescriptor descriptor(bytes);
         fields = descriptor.fields.size();
@@ -49,7 +24,7 @@ void parse(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     state.counters["bytes"] = static_cast<double>(bytes.size());
     state.counters["fields"] = static_cast<double>(fields);
     state.counters["allocs/parse"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(quorvia::testing::heapAllocations.load() - before) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
@@ -81,13 +56,13 @@ BENCHMARK(BM_TouchLayoutTouch10Bench);
 void decode(benchmark::State& state, const TouchLayout& layout, const std::vector<std::vector<std::uint8_t>>& reports) {
     TouchDecoder decoder(layout);
     std::size_t contacts = 0;
-    const long before = allocations.load();
+    const long before = quorvia::testing::heapAllocations.load();
     for (auto _ : state) {
         for (const std::vector<std::uint8_t>& report : reports) {
             if (std::optional<FrameView> frame = decoder.decode(report)) contacts += frame->size();
         }
     }
-    const long allocated = allocations.load() - before;
+    const long allocated = quorvia::testing::heapAllocations.load() - before;
     benchmark::DoNotOptimize(contacts);
     state.counters["allocs/report"] =
         static_cast<double>(allocated) / static_cast<double>(state.iterations() * reports.size());

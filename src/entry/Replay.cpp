@@ -5,17 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <numeric>
 #include <optional>
-#include <sstream>
 
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/GuiApplication.h"
 #include "platform/qt/QtDisplays.h"
 #include "platform/qt/QtScheduler.h"
+#include "settings/Files.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -103,52 +102,6 @@ std::optional<ReplayFrame> frameOf(std::string_view line) {
     return ReplayFrame{*time, contactsOf(line)};
 }
 
-// Structurally valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned lowest = 0x80, highest = 0xBF;  // allowed range of the second byte
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) lowest = 0xA0;
-            if (c == 0xED) highest = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) lowest = 0x90;
-            if (c == 0xF4) highest = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if (b < (k == 1 ? lowest : 0x80) || b > (k == 1 ? highest : 0xBF)) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string bytes = std::move(text).str();
-    // A directory opens but reads nothing, and is no script.
-    if (bytes.empty() && !in.eof()) return std::nullopt;
-    if (!validUtf8(bytes)) return std::nullopt;
-    return bytes;
-}
-
 }  // namespace
 
 std::vector<ReplayFrame> parseReplayScript(std::string_view text) {
@@ -231,7 +184,7 @@ void ReplaySession::deliver() {
 int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
     logToFile = false;
 
-    const std::optional<std::string> text = readText(path);
+    const std::optional<std::string> text = readTextFile(path);
     if (!text) {
         out << "cannot read " << path << '\n';
         return 1;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "settings/Brand.h"
+#include "settings/Files.h"
 
 namespace quorvia {
 
@@ -20,20 +21,6 @@ namespace {
 LogObserver& observer() {
     static LogObserver instance;
     return instance;
-}
-
-void writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
 }
 
 std::string stateHome() {

@@ -2,24 +2,8 @@
 // gesture is handled without a single heap allocation once the gesture is under way.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "EngineRig.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Every allocation of this test program passes here.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
 
 namespace quorvia::testing {
 namespace {
@@ -33,17 +17,17 @@ struct Case {
 class SteadyTouching : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SteadyTouching, AllocatesNothingPerFrame) {
-    const long atStart = allocations.load();
+    const long atStart = heapAllocations.load();
     EngineRig rig(GetParam().workload);
-    ASSERT_GT(allocations.load(), atStart) << "the counter must see the set-up's allocations";
+    ASSERT_GT(heapAllocations.load(), atStart) << "the counter must see the set-up's allocations";
     // Two sweeps to get the gesture going and every list to its working size.
     for (int i = 0; i < 2 * EngineRig::period; ++i) rig.step();
     ASSERT_EQ(rig.engine().state(), GetParam().state);
     const std::size_t posted = rig.output().posted;
 
-    const long before = allocations.load();
+    const long before = heapAllocations.load();
     for (int i = 0; i < 4 * EngineRig::period; ++i) rig.step();
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(heapAllocations.load() - before, 0);
 
     EXPECT_EQ(rig.engine().state(), GetParam().state);
     if (GetParam().workload != Workload::fourFingers) {

@@ -9,28 +9,7 @@
 
 #include "hid/DescriptorBuilder.h"
 #include "hid/TouchDecoder.h"
-
-// Counts heap allocations so that a test can show that decoding makes none. The replacements are
-// not inlined, so that the compiler does not pair malloc() and free() with the built-in new and delete.
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/AllocationCounter.h"
 
 namespace quorvia {
 namespace {
@@ -214,7 +193,7 @@ TEST(TouchDecoder, SteadyStateDecodingAllocatesNothing) {
     const Bytes full = testing::touchReport(s, 10, ten);
     const Bytes firstHalf = testing::touchReport(s, 64, ten);
     const Bytes followUp = testing::touchReport(s, 0, ten);
-    const long before = allocations.load();
+    const long before = testing::heapAllocations.load();
     std::size_t contacts = 0;
     for (int k = 0; k < 100; ++k) {
         if (auto frame = decoder.decode(full)) contacts += frame->size();
@@ -224,7 +203,7 @@ TEST(TouchDecoder, SteadyStateDecodingAllocatesNothing) {
             if (auto frame = decoder.decode(followUp)) contacts += frame->size();
         }
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testing::heapAllocations.load() - before, 0);
     EXPECT_EQ(contacts, 100u * (10 + 64));
 }
 

@@ -1,44 +1,12 @@
 // Reading reports must not allocate once a screen is in steady use: a touch screen sends a few
-// hundred reports a second. Counts every operator new of this test program while armed.
+// hundred reports a second. Counts every operator new of this test program.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "input/InputTestSupport.h"
+#include "support/AllocationCounter.h"
 #include "input/TouchInput.h"
 #include "platform/sim/SimHidManager.h"
 #include "platform/sim/VirtualScheduler.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-namespace {
-void* counted(std::size_t size) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* countedOrThrow(std::size_t size) {
-    if (void* p = counted(size)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-// Every form that pairs with the deletes below, so that no allocation escapes the count and no
-// block is freed by another allocator than the one that made it.
-void* operator new(std::size_t size) { return countedOrThrow(size); }
-void* operator new[](std::size_t size) { return countedOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace quorvia {
 namespace {
@@ -62,15 +30,14 @@ TEST(SteadyStateAllocationTest, MovingFingersAllocateNothingPerReportOrRepeat) {
     hid.send(d, testing::touchReport({{1, 50, 50}, {2, 60, 60}}));
     clock.advance(0.05);
 
-    counting = true;
+    const long before = testing::heapAllocations.load();
     for (const auto& report : reports) {
         hid.send(d, report);
         clock.advance(0.001);
     }
     clock.advance(0.5);  // the fingers rest: the last frame is repeated
-    counting = false;
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(testing::heapAllocations.load() - before, 0);
     EXPECT_EQ(raws, 201);
     EXPECT_GT(frames, 2 * 240);
 }

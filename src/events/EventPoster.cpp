@@ -1,5 +1,6 @@
 #include "events/EventPoster.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -193,13 +194,17 @@ void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, Mo
     finish(event, Kind::scroll, std::string_view(line, n));
 }
 
-void EventPoster::gesture(std::int64_t kind, std::uint32_t valueField, const char* format, double value,
+void EventPoster::gesture(std::int64_t kind, std::uint32_t valueField, const char* verb, int precision, double value,
                           GesturePhase phase) {
     if (phase == GesturePhase::began) {
         postGestureEvent(GestureValue::beginGesture, std::nullopt, 0, 0, "gesture begin");
     }
+    // to_chars, not printf: the value must read the same whatever numeric locale the process runs in.
     char line[lineCapacity];
-    std::size_t n = clamp(std::snprintf(line, sizeof line, format, value), sizeof line);
+    std::size_t n = clamp(std::snprintf(line, sizeof line, "%s ", verb), sizeof line);
+    const std::to_chars_result number =
+        std::to_chars(line + n, line + sizeof line - 1, value, std::chars_format::fixed, precision);
+    if (number.ec == std::errc{}) n = static_cast<std::size_t>(number.ptr - line);
     const std::string_view phaseName = caseName(phase);
     n += clamp(
         std::snprintf(line + n, sizeof line - n, " phase=%.*s", static_cast<int>(phaseName.size()), phaseName.data()),
@@ -211,11 +216,11 @@ void EventPoster::gesture(std::int64_t kind, std::uint32_t valueField, const cha
 }
 
 void EventPoster::magnify(double value, GesturePhase phase) {
-    gesture(GestureValue::magnify, EventField::gestureMagnification, "magnify %.4f", value, phase);
+    gesture(GestureValue::magnify, EventField::gestureMagnification, "magnify", 4, value, phase);
 }
 
 void EventPoster::rotate(double value, GesturePhase phase) {
-    gesture(GestureValue::rotate, EventField::gestureRotation, "rotate %.2f", value, phase);
+    gesture(GestureValue::rotate, EventField::gestureRotation, "rotate", 2, value, phase);
 }
 
 // ---- shortcuts and applications ---------------------------------------------------------------

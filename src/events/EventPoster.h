@@ -114,7 +114,9 @@ private:
     void recordPosted(Point p);
     void postMouse(MouseEventType type, Point p, MouseButton button, int clickState, std::string_view verb,
                    bool showClicks);
-    void gesture(std::int64_t kind, std::uint32_t valueField, const char* format, double value, GesturePhase phase);
+    // The value is printed after verb with `precision` digits after the decimal point.
+    void gesture(std::int64_t kind, std::uint32_t valueField, const char* verb, int precision, double value,
+                 GesturePhase phase);
     // A gesture step when phase is given, otherwise a begin or end marker.
     void postGestureEvent(std::int64_t kind, std::optional<GesturePhase> phase, std::uint32_t valueField, double value,
                           std::string_view line);

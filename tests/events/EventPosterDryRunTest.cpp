@@ -1,6 +1,7 @@
 // The dry-run lines: the poster's observable contract when nothing is posted.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -169,6 +170,27 @@ TEST(EventPosterDryRun, WorksWithoutAnyPorts) {
               (std::vector<std::string>{"EVENT move 3,4", "EVENT leftDown 3,4", "EVENT leftUp 3,4",
                                         "EVENT scroll dx=1 dy=1 phase=changed momentum=none", "EVENT gesture begin",
                                         "EVENT magnify 0.5000 phase=began"}));
+}
+
+// A desktop toolkit switches the process to the user's locale; the lines must not follow it.
+TEST(EventPosterDryRun, GestureValuesUseADecimalPointWhateverTheLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
+    const char* chosen = nullptr;
+    for (const char* name : commaLocales) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    SCOPED_TRACE(chosen);
+    DryRunPoster f;
+    f.poster.magnify(0.05, Gesture::changed);
+    f.poster.rotate(-1.5, Gesture::changed);
+    const std::vector<std::string> printed = lines(f.printed.str());
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(printed, (std::vector<std::string>{"EVENT magnify 0.0500 phase=changed", "EVENT rotate -1.50 phase=changed"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <clocale>
 #include <cmath>
 
 namespace quorvia::EventLoop {
@@ -17,6 +18,9 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     // Lives until the process ends; destroying it at exit would race other static destructors.
     static QCoreApplication* application = new QCoreApplication(argc, argv);
+    // Qt switches the process to the user's locale; our output (capture times, replay and gesture
+    // values) must keep a decimal point whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
     (void)application;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <clocale>
 #include <cstdlib>
 #include <string_view>
 
@@ -43,6 +44,9 @@ bool ensureGuiApplication() {
     static char* argv[] = {name, nullptr};
     // Lives until the process ends, like the core application of EventLoop.
     static QGuiApplication* application = new QGuiApplication(argc, argv);
+    // Qt switches the process to the user's locale; our output (capture times, replay and gesture
+    // values) must keep a decimal point whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
     (void)application;
     return !headlessPlatform(QGuiApplication::platformName().toStdString());
 }

@@ -49,7 +49,10 @@ void setLogObserver(LogObserver o) { observer() = std::move(o); }
 
 void log(std::string_view message) {
     if (observer()) observer()(message);
-    std::string line = iso8601(static_cast<long long>(std::time(nullptr)));
+    // Not time(): glibc serves it from a coarse clock that can lag the real second by a tick.
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::string line = iso8601(static_cast<long long>(wall.tv_sec));
     line += ' ';
     line += message;
     line += '\n';

@@ -3,36 +3,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hid/HIDDescriptor.h"
-#include "hid/HexText.h"
 #include "hid/TouchLayout.h"
+#include "support/TestData.h"
 
 namespace quorvia::bench {
 
-inline std::vector<std::uint8_t> fixtureBytes(const std::string& name) {
-    std::ifstream in(std::string(QUORVIA_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return hexBytes(text.str());
-}
-
-// Every descriptor fixture, by file name.
-inline std::vector<std::string> fixtureNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(QUORVIA_TEST_DATA)) {
-        const std::string name = entry.path().filename().string();
-        if (name.ends_with(".rdesc.hex")) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::fixtureBytes;
+using testing::fixtureNames;
 
 inline const char* const touch10 = "touch10_bench.rdesc.hex";
 inline const char* const hybridFixture = "advanced_silicon_2149_2306.rdesc.hex";

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,12 @@ namespace {
 using testing::Items;
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::string> descriptorFixtures() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(QUORVIA_TEST_DATA)) {
-        const std::string name = entry.path().filename().string();
-        if (name.ends_with(".rdesc.hex")) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::optional<TouchLayout> layoutOf(const Bytes& bytes) {
     return TouchLayout::from(HIDDescriptor(bytes));
 }
 
 TEST(TouchLayoutFixtures, EveryTouchScreenGivesALayoutAndNegativesGiveNone) {
-    const std::vector<std::string> names = descriptorFixtures();
+    const std::vector<std::string> names = testing::fixtureNames();
     ASSERT_GE(names.size(), 29u);
     for (const std::string& name : names) {
         const std::optional<TouchLayout> layout = layoutOf(testing::fixtureBytes(name));
@@ -50,7 +39,7 @@ TEST(TouchLayoutFixtures, EveryTouchScreenGivesALayoutAndNegativesGiveNone) {
 
 // Whatever a touch screen sends, contacts stay in 0...4095.
 TEST(TouchLayoutFixtures, EveryFixtureDecodesExtremeReportsIntoTheContactRange) {
-    for (const std::string& name : descriptorFixtures()) {
+    for (const std::string& name : testing::fixtureNames()) {
         const std::optional<TouchLayout> layout = layoutOf(testing::fixtureBytes(name));
         if (!layout) continue;
         TouchDecoder decoder(*layout);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -172,19 +175,30 @@ TEST(EventPosterDryRun, WorksWithoutAnyPorts) {
                                         "EVENT magnify 0.5000 phase=began"}));
 }
 
+// A decimal-comma locale: an installed one, or one compiled into a private folder from the
+// locale sources (Debian's "locales" package) when none is installed.
+const char* useCommaLocale() {
+    static const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
+    for (const char* name : names) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) return name;
+    }
+    const std::string folder = (std::filesystem::temp_directory_path() / "quorvia-test-locales").string();
+    std::filesystem::create_directories(folder);
+    const std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return nullptr;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ? "de_DE.UTF-8" : nullptr;
+}
+
 // A desktop toolkit switches the process to the user's locale; the lines must not follow it.
 TEST(EventPosterDryRun, GestureValuesUseADecimalPointWhateverTheLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
-    const char* chosen = nullptr;
-    for (const char* name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const char* chosen = useCommaLocale();
+    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is available";
     SCOPED_TRACE(chosen);
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5") << "the locale must really write a decimal comma";
     DryRunPoster f;
     f.poster.magnify(0.05, Gesture::changed);
     f.poster.rotate(-1.5, Gesture::changed);

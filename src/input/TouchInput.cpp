@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hid/HIDDescriptor.h"
+#include "input/ModeReport.h"
 #include "input/ReportDescriptor.h"
 #include "settings/Log.h"
 
@@ -148,21 +149,12 @@ void TouchInput::deviceMatched(HidDevice device) {
 }
 
 void TouchInput::setMultiTouchMode(HidDevice device, const HIDField& mode) {
-    // The Digitizers device mode for multi-input is 2: set bit 1 of the field. A one-bit field
-    // cannot hold it and is sent as 0, like every other field of the feature report.
-    const std::int64_t offset = std::max<std::int32_t>(mode.bitOffset, 0);
-    const std::int64_t size = std::max<std::int32_t>(mode.bitSize, 0);
-    const std::size_t length = static_cast<std::size_t>(std::max<std::int64_t>(1, (offset + size + 7) / 8));
-    std::vector<std::uint8_t> report;
-    report.reserve(length + 1);
-    if (mode.reportID != 0) report.push_back(mode.reportID);
-    const std::size_t dataStart = report.size();
-    report.resize(dataStart + length, 0);
-    if (size >= 2) {
-        const std::int64_t bit = offset + 1;
-        report[dataStart + static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    const std::optional<std::vector<std::uint8_t>> report = multiTouchModeReport(mode);
+    if (!report) {
+        log("could not set multi-touch mode (its feature report is too long)");
+        return;
     }
-    const int result = manager_.setReport(device, HidReportType::feature, mode.reportID, report);
+    const int result = manager_.setReport(device, HidReportType::feature, mode.reportID, *report);
     if (result != 0) {
         log(hexCode("could not set multi-touch mode (0x%08x)", result));
     } else {

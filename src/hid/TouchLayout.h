@@ -28,7 +28,9 @@ struct TouchLayout {
     std::optional<double> physicalWidthMM;
     std::optional<double> physicalHeightMM;
 
-    // The input report of a Touch Screen collection with the most usable finger slots.
+    // The input report of a Touch Screen collection with the most usable finger slots. A slot is
+    // a Finger collection or, outside those, a run of fields up to the repeat of a slot usage;
+    // fields of a Stylus or Puck collection are never a finger's.
     static std::optional<TouchLayout> from(const HIDDescriptor& descriptor);
 
     // One line, e.g. "report 2: 10 finger slots, x 0...4095 (16 bits), y 0...4095, contact count".

@@ -65,10 +65,19 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// How a test touch screen wraps the fields of each contact. Many real screens name the Finger
+// usage on their first contact only, or put their contacts in no collection at all.
+enum class Wrapping {
+    finger,           // each contact in a Finger collection
+    firstFingerOnly,  // the first in a Finger collection, the others in logical collections without a usage
+    none,             // every field straight in the Touch Screen collection
+};
+
 // The shape of a test touch screen: report ID, finger slots of a Tip Switch bit (plus seven
 // padding bits), an optional 8-bit contact identifier, 16-bit X and Y, and then an 8-bit
-// contact count.
+// contact count. The wrapping changes the descriptor, never the reports.
 struct TouchScreenShape {
+    Wrapping wrapping = Wrapping::finger;
     int reportID = 1;  // 0 declares no report IDs
     int fingers = 5;
     bool tip = true;
@@ -85,7 +94,8 @@ inline std::vector<std::uint8_t> touchScreenDescriptor(const TouchScreenShape& s
     d.usagePage(0x0D).usage(0x04).collection(0x01);
     if (s.reportID != 0) d.reportID(s.reportID);
     for (int f = 0; f < s.fingers; ++f) {
-        d.usage(0x22).collection(0x02);
+        if (s.wrapping == Wrapping::finger || (s.wrapping == Wrapping::firstFingerOnly && f == 0)) d.usage(0x22);
+        if (s.wrapping != Wrapping::none) d.collection(0x02);
         d.logicalMin(0).logicalMax(1);
         if (s.tip) {
             d.usage(0x42).inputBits(1).padding(7);
@@ -97,13 +107,39 @@ inline std::vector<std::uint8_t> touchScreenDescriptor(const TouchScreenShape& s
         if (s.contactID) d.logicalMax(127).usage(0x51).inputBits(8);
         d.usagePage(0x01).logicalMin(s.xMin).logicalMax(s.xMax).usage(0x30).inputBits(16);
         d.logicalMin(s.yMin).logicalMax(s.yMax).usage(0x31).inputBits(16);
-        d.usagePage(0x0D).endCollection();
+        d.usagePage(0x0D);
+        if (s.wrapping != Wrapping::none) d.endCollection();
     }
     if (s.contactCount) {
         d.logicalMin(s.signedCount ? -128 : 0).logicalMax(127).usage(0x54).inputBits(8);
     }
     d.endCollection();
     return d.bytes();
+}
+
+// A Touch Screen collection whose input report `penReport` is a pen: a Stylus (0x20) or Puck
+// (0x21) collection of Tip Switch, In Range and Barrel Switch bits (plus five padding bits) and
+// 16-bit X and Y of 0...4095. With `fingerReport` not 0, report `fingerReport` holds one Finger
+// collection of a Tip Switch bit (plus seven padding bits) and 16-bit X and Y of 0...4095.
+inline std::vector<std::uint8_t> penScreenDescriptor(int penReport, int fingerReport, int penUsage = 0x20) {
+    Items d;
+    d.usagePage(0x0D).usage(0x04).collection(0x01);
+    d.reportID(penReport).usage(penUsage).collection(0x02).logicalMin(0).logicalMax(1);
+    d.usage(0x42).usage(0x32).usage(0x44).inputBits(1, 3).padding(5);
+    d.usagePage(0x01).logicalMax(4095).usage(0x30).usage(0x31).inputBits(16, 2).usagePage(0x0D).endCollection();
+    if (fingerReport != 0) {
+        d.reportID(fingerReport).usage(0x22).collection(0x02).logicalMax(1).usage(0x42).inputBits(1).padding(7);
+        d.usagePage(0x01).logicalMax(4095).usage(0x30).usage(0x31).inputBits(16, 2).usagePage(0x0D).endCollection();
+    }
+    d.endCollection();
+    return d.bytes();
+}
+
+// A report of the pen screen: report ID, a byte of Tip Switch (bit 0) and the rest, X and Y.
+// The finger report has the same shape.
+inline std::vector<std::uint8_t> penScreenReport(int reportID, int bits, int x, int y) {
+    return {static_cast<std::uint8_t>(reportID), static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(x),
+            static_cast<std::uint8_t>(x >> 8),   static_cast<std::uint8_t>(y),    static_cast<std::uint8_t>(y >> 8)};
 }
 
 // One finger as the test touch screen reports it.

@@ -34,6 +34,10 @@ TEST(TouchLayoutFixtures, EveryTouchScreenGivesALayoutAndNegativesGiveNone) {
             EXPECT_LT(slot.y.logicalMin, slot.y.logicalMax) << name;
             EXPECT_EQ(slot.x.reportID, layout->reportID) << name;
         }
+        // Real screens send their contacts in report order, and fill the first slots first.
+        for (std::size_t i = 1; i < layout->slots.size(); ++i) {
+            EXPECT_LT(layout->slots[i - 1].x.bitOffset, layout->slots[i].x.bitOffset) << name << " slot " << i;
+        }
     }
 }
 
@@ -91,24 +95,125 @@ TEST(TouchLayoutFixtures, KnownTraitsOfRealDevices) {
     }
 }
 
-TEST(TouchLayoutFixtures, SummariesOfRealDevices) {
+// Every real touch screen's layout. Only screens whose contacts lie outside Finger collections
+// changed when such contacts became slots of their own; each of those is marked with what it
+// had when all of them made a single slot.
+TEST(TouchLayoutFixtures, EveryRealTouchScreenHasItsKnownLayout) {
     const std::pair<const char*, const char*> rows[] = {
-        {"touch10_bench.rdesc.hex",
-         "report 1: 10 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, 221 x 124 mm, device mode "
+        {"3m_0596_0506.rdesc.hex",  // inch-cubed unit: no size
+         "report 19: 6 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, device mode switch"},
+        {"3m_0596_051c.rdesc.hex",
+         "report 19: 6 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, 482 x 299 mm, device mode "
          "switch"},
         {"advanced_silicon_2149_2306.rdesc.hex",
          "report 1: 5 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, 511 x 288 mm"},
-        {"sharp_04dd_9681.rdesc.hex",
-         "report 129: 5 finger slots, x 0...1920 (16 bits), y 0...1080, contact count, 432 x 243 mm"},
-        {"3m_0596_0506.rdesc.hex",  // inch-cubed unit: no size
-         "report 19: 6 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, device mode switch"},
+        {"atmel_03eb_211c.rdesc.hex",
+         "report 1: 1 finger slot, x 0...4095 (16 bits), y 0...4095, no contact count, 265 x 146 mm"},
+        {"cvtouch_1ff7_0013.rdesc.hex",  // was 2 slots: contacts 2 to 6 in collections without a usage
+         "report 2: 6 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, device mode switch"},
+        {"data_modul_7374_1232.rdesc.hex",
+         "report 1: 1 finger slot, x 0...4095 (16 bits), y 0...4095, no contact count, 200 x 160 mm"},
+        {"egalax_0eef_c066_panasonic_cf20.rdesc.hex",
+         "report 6: 5 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, 217 x 135 mm, device mode "
+         "switch"},
+        {"elo_04e7_0022.rdesc.hex",  // its one contact outside a Finger collection was a slot already
+         "report 1: 2 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, device mode switch"},
+        {"eyoyo_10in.rdesc.hex",
+         "report 1: 10 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, 277 x 156 mm, device mode "
+         "switch"},
+        {"focaltech_10c4_81b9.rdesc.hex",  // was 2 slots: contacts 2 to 5 in collections without a usage
+         "report 1: 5 finger slots, x 0...1024 (16 bits), y 0...600, contact count"},
+        {"huion_kamvas_pro19_256c_006b.rdesc.hex",
+         "report 4: 2 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, 309 x 174 mm"},
+        {"ideacom_1cb6_6650.rdesc.hex", "report 10: 1 finger slot, x 0...8191 (16 bits), y 0...8191, no contact count"},
+        {"ikaist_2793_0001.rdesc.hex",
+         "report 19: 10 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, device mode switch"},
+        {"ilitek_222a_0015.rdesc.hex",
+         "report 4: 10 finger slots, x 0...5826 (16 bits), y 0...3266, contact count, 223 x 125 mm"},
+        {"lenovo_m14t_2d1f_524c_if0.rdesc.hex",
+         "report 12: 5 finger slots, x 0...12372 (16 bits), y 0...6960, contact count, 309 x 174 mm, device mode "
+         "switch"},
+        {"lg_1fd2_0064.rdesc.hex",
+         "report 1: 2 finger slots, x 0...1920 (16 bits), y 0...1080, contact count, device mode switch"},
         {"lumio_202e_0007.rdesc.hex",
          "report 0: 1 finger slot, x 0...32767 (16 bits), y 0...32767, no contact count, 377 x 305 mm"},
+        {"nexio_1870_010d.rdesc.hex",  // was 2 slots: contacts 2 to 6 in collections without a usage
+         "report 1: 6 finger slots, x 0...16383 (16 bits), y 0...16383, contact count, device mode switch"},
+        {"penmount_14e1_3500.rdesc.hex", "report 0: 1 finger slot, x 0...2047 (16 bits), y 0...2047, no contact count"},
+        {"samsung_touch.rdesc.hex",
+         "report 1: 10 finger slots, x 0...32767 (16 bits), y 0...32767, contact count, device mode switch"},
+        {"sharp_04dd_9681.rdesc.hex",
+         "report 129: 5 finger slots, x 0...1920 (16 bits), y 0...1080, contact count, 432 x 243 mm"},
+        {"stantum_1f87_0002.rdesc.hex",  // was 2 slots: contacts 2 to 10 in collections without a usage
+         "report 3: 10 finger slots, x 0...2047 (11 bits), y 0...2047, contact count"},
+        {"synaptics_06cb_1d10.rdesc.hex",
+         "report 1: 5 finger slots, x 0...3132 (16 bits), y 0...1777, contact count, 310 x 174 mm"},
+        {"touch10_bench.rdesc.hex",
+         "report 1: 10 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, 221 x 124 mm, device mode "
+         "switch"},
+        {"unitec_227d_0103.rdesc.hex",  // was 2 slots: contacts 2 to 5 in collections without a usage
+         "report 1: 5 finger slots, x 0...20479 (16 bits), y 0...15359, contact count"},
+        {"wacom_cintiq_pro16_056a_0354.rdesc.hex",
+         "report 12: 5 finger slots, x 0...13824 (16 bits), y 0...7776, contact count, 346 x 194 mm, device mode "
+         "switch"},
+        {"zytronic_14c8_0006.rdesc.hex",
+         "report 1: 10 finger slots, x 0...4096 (16 bits), y 0...4096, contact count, device mode switch"},
     };
     for (auto [file, summary] : rows) {
         const std::optional<TouchLayout> layout = layoutOf(testing::fixtureBytes(file));
         ASSERT_TRUE(layout) << file;
         EXPECT_EQ(layout->summary(), summary) << file;
+    }
+    // A new touch screen fixture gets its row here, so that a change of layout is always seen.
+    for (const std::string& name : testing::fixtureNames()) {
+        const bool listed =
+            std::any_of(std::begin(rows), std::end(rows), [&](const auto& row) { return name == row.first; });
+        EXPECT_TRUE(listed || name.starts_with("neg_")) << name << " has no row";
+    }
+}
+
+// A report with every slot of the layout touching: contact identifiers 1, 2, 3, ..., X at the
+// logical maximum in even slots and at the minimum in odd ones, and the slot count as contact count.
+Bytes everySlotTouching(const TouchLayout& layout) {
+    Bytes data(256, 0);
+    const auto put = [&](const std::optional<HIDField>& f, std::int64_t value) {
+        if (!f) return;
+        for (int bit = 0; bit < f->bitSize; ++bit) {
+            const std::size_t at = static_cast<std::size_t>(f->bitOffset + bit);
+            if ((value >> bit) & 1) data.at(at / 8) = static_cast<std::uint8_t>(data.at(at / 8) | 1u << (at % 8));
+        }
+    };
+    for (std::size_t i = 0; i < layout.slots.size(); ++i) {
+        const TouchLayout::Slot& slot = layout.slots[i];
+        put(slot.tip, 1);
+        put(slot.inRange, 1);
+        put(slot.confidence, 1);
+        put(slot.contactID, static_cast<std::int64_t>(i + 1));
+        put(slot.x, i % 2 == 0 ? slot.x.logicalMax : slot.x.logicalMin);
+        put(slot.y, slot.y.logicalMin);
+    }
+    put(layout.contactCount, static_cast<std::int64_t>(layout.slots.size()));
+    if (layout.usesReportIDs) data.insert(data.begin(), layout.reportID);
+    return data;
+}
+
+TEST(TouchLayoutFixtures, ScreensWithContactsOutsideFingerCollectionsDecodeEveryContact) {
+    const std::pair<const char*, std::size_t> rows[] = {
+        {"cvtouch_1ff7_0013.rdesc.hex", 6},  {"focaltech_10c4_81b9.rdesc.hex", 5}, {"nexio_1870_010d.rdesc.hex", 6},
+        {"stantum_1f87_0002.rdesc.hex", 10}, {"unitec_227d_0103.rdesc.hex", 5},    {"elo_04e7_0022.rdesc.hex", 2},
+    };
+    for (auto [file, contacts] : rows) {
+        const std::optional<TouchLayout> layout = layoutOf(testing::fixtureBytes(file));
+        ASSERT_TRUE(layout) << file;
+        ASSERT_EQ(layout->slots.size(), contacts) << file;
+        Frame expected;
+        for (std::size_t i = 0; i < layout->slots.size(); ++i) {
+            expected.push_back(Contact{static_cast<std::int64_t>(i + 1), i % 2 == 0 ? 4095 : 0, 0});
+        }
+        TouchDecoder decoder(*layout);
+        const std::optional<FrameView> frame = decoder.decode(everySlotTouching(*layout));
+        ASSERT_TRUE(frame) << file;
+        EXPECT_EQ(Frame(frame->begin(), frame->end()), expected) << file;
     }
 }
 
@@ -268,6 +373,153 @@ TEST(TouchLayout, PhysicalSizeNeedsBothAxes) {
     EXPECT_FALSE(widthOnly->physicalHeightMM);
     EXPECT_EQ(widthOnly->summary(),
               "report 2: 10 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, device mode switch");
+}
+
+// Contacts outside Finger collections.
+
+std::optional<Frame> decode(TouchDecoder& decoder, const Bytes& report) {
+    const std::optional<FrameView> view = decoder.decode(report);
+    if (!view) return std::nullopt;
+    return Frame(view->begin(), view->end());
+}
+
+// However a screen wraps its contacts, the same reports give the same frames.
+TEST(TouchLayoutShapes, ContactsWithoutFingerCollectionsGiveOneSlotEach) {
+    using testing::Finger;
+    using testing::Wrapping;
+    const std::vector<Finger> fingers = {
+        {true, 10, 100, 200}, {true, 11, 300, 400}, {false, 0, 0, 0}, {true, 13, 500, 600}, {true, 14, 700, 800}};
+    for (Wrapping wrapping : {Wrapping::finger, Wrapping::firstFingerOnly, Wrapping::none}) {
+        SCOPED_TRACE(static_cast<int>(wrapping));
+        testing::TouchScreenShape s;
+        s.wrapping = wrapping;
+        const std::optional<TouchLayout> layout = layoutOf(testing::touchScreenDescriptor(s));
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->summary(), "report 1: 5 finger slots, x 0...4095 (16 bits), y 0...4095, contact count");
+        for (std::size_t i = 0; i < layout->slots.size(); ++i) {
+            const TouchLayout::Slot& slot = layout->slots[i];
+            const int base = 48 * static_cast<int>(i);  // tip byte, contact ID, X, Y
+            ASSERT_TRUE(slot.tip && slot.contactID) << i;
+            EXPECT_EQ(slot.tip->bitOffset, base) << i;
+            EXPECT_EQ(slot.contactID->bitOffset, base + 8) << i;
+            EXPECT_EQ(slot.x.bitOffset, base + 16) << i;
+            EXPECT_EQ(slot.y.bitOffset, base + 32) << i;
+        }
+        ASSERT_TRUE(layout->contactCount);
+        EXPECT_EQ(layout->contactCount->bitOffset, 240);
+
+        TouchDecoder decoder(*layout);
+        EXPECT_EQ(decode(decoder, testing::touchReport(s, 5, fingers)),
+                  (Frame{{10, 100, 200}, {11, 300, 400}, {13, 500, 600}, {14, 700, 800}}));
+        EXPECT_EQ(decode(decoder, testing::touchReport(s, 2, fingers)), (Frame{{10, 100, 200}, {11, 300, 400}}));
+        // Seven contacts over two reports.
+        EXPECT_EQ(decode(decoder, testing::touchReport(s, 7, fingers)), std::nullopt);
+        EXPECT_EQ(decode(decoder, testing::touchReport(s, 0, {{true, 15, 1, 2}, {true, 16, 3, 4}})),
+                  (Frame{{10, 100, 200}, {11, 300, 400}, {13, 500, 600}, {14, 700, 800}, {15, 1, 2}, {16, 3, 4}}));
+    }
+}
+
+// Extended usages (page << 16 | id) for the rows below.
+constexpr std::uint32_t X = 0x010030, Y = 0x010031, tip = 0x0D0042, inRange = 0x0D0032, contactID = 0x0D0051,
+                        width = 0x0D0048, pressure = 0x0D0030, count = 0x0D0054, vendor = 0xFF000001;
+
+// A Touch Screen collection whose one report holds an 8-bit field (0...255) for each usage in
+// turn, in no collection other than the Touch Screen one.
+Bytes bareFields(const std::vector<std::uint32_t>& usages) {
+    Items d;
+    d.usagePage(0x0D).usage(0x04).collection(0x01).logicalMin(0).logicalMax(255).reportSize(8).reportCount(1);
+    for (std::uint32_t usage : usages) d.usage(usage, 4).input();
+    d.endCollection();
+    return d.bytes();
+}
+
+TEST(TouchLayoutShapes, WhereContactsOutsideFingerCollectionsBegin) {
+    // Each slot as (X, Y, tip) bit offsets; a missing tip is -1.
+    struct SlotAt {
+        int x, y, tip;
+        bool operator==(const SlotAt&) const = default;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> usages;
+        std::vector<SlotAt> slots;
+    } rows[] = {
+        {"one X and Y", {X, Y}, {{0, 8, -1}}},
+        {"a repeated tip starts the next contact", {tip, X, Y, tip, X, Y}, {{8, 16, 0}, {32, 40, 24}}},
+        {"a repeated X starts the next contact", {X, Y, tip, X, Y, tip}, {{0, 8, 16}, {24, 32, 40}}},
+        {"a repeated contact ID starts the next contact",
+         {contactID, Y, X, contactID, Y, X},
+         {{16, 8, -1}, {40, 32, -1}}},
+        {"no cut before the contact has its X and Y", {tip, X, tip, inRange, Y, tip, X, Y}, {{8, 32, 0}, {48, 56, 40}}},
+        {"X without Y ends in no slot", {X, Y, X}, {{0, 8, -1}}},
+        {"other usages never cut",
+         {count, tip, X, Y, width, width, pressure, vendor, vendor, tip, X, Y, width, count, count},
+         {{16, 24, 8}, {80, 88, 72}}},
+        {"a second X or Y in a row is the centre point",
+         {tip, X, X, Y, Y, tip, X, X, Y, Y},
+         {{8, 24, 0}, {48, 64, 40}}},
+        {"Y pair before X pair", {Y, Y, X, X, tip, Y, Y, X, X, tip}, {{16, 0, 32}, {56, 40, 72}}},
+        {"a usage between breaks the centre point", {X, Y, vendor, X, Y}, {{0, 8, -1}, {24, 32, -1}}},
+    };
+    for (const Row& row : rows) {
+        const std::optional<TouchLayout> layout = layoutOf(bareFields(row.usages));
+        ASSERT_TRUE(layout) << row.name;
+        std::vector<SlotAt> slots;
+        for (const TouchLayout::Slot& s : layout->slots) {
+            slots.push_back({s.x.bitOffset, s.y.bitOffset, s.tip ? s.tip->bitOffset : -1});
+        }
+        EXPECT_EQ(slots, row.slots) << row.name;
+    }
+}
+
+// Contacts outside Finger collections come after, between or before Finger collections: slots
+// follow the first field of each contact.
+TEST(TouchLayoutShapes, FingerCollectionsAndLooseContactsInOneReport) {
+    Items d;
+    d.usagePage(0x0D).usage(0x04).collection(0x01).reportID(1).logicalMax(255).reportSize(8).reportCount(1);
+    d.usage(count, 4).input();                                                               // 0: a count first
+    d.usage(0x22).collection(0x02).usage(X, 4).input().usage(Y, 4).input().endCollection();  // 8
+    d.usage(X, 4).input().usage(Y, 4).input();                                               // 24: loose
+    d.usage(0x22).collection(0x02).usage(X, 4).input().usage(Y, 4).input().endCollection();  // 40
+    d.usage(X, 4).input().usage(Y, 4).input();                                               // 56: loose
+    d.endCollection();
+    const std::optional<TouchLayout> layout = layoutOf(d);
+    ASSERT_TRUE(layout);
+    std::vector<int> xs;
+    for (const TouchLayout::Slot& s : layout->slots) xs.push_back(s.x.bitOffset);
+    EXPECT_EQ(xs, (std::vector<int>{8, 24, 40, 56}));
+}
+
+TEST(TouchLayoutShapes, PensAreNotFingers) {
+    constexpr int stylus = 0x20, puck = 0x21;
+    struct Row {
+        const char* name;
+        int penReport, fingerReport, penUsage;
+        std::optional<int> reportID;  // of the layout; nothing for none
+        int x;                        // bit offset of the one slot's X
+    } rows[] = {
+        {"stylus report beside a finger report", 1, 2, stylus, 2, 8},
+        {"puck report beside a finger report", 1, 2, puck, 2, 8},
+        {"stylus and finger in one report", 1, 1, stylus, 1, 48},
+        {"stylus only", 1, 0, stylus, std::nullopt, 0},
+        {"puck only", 3, 0, puck, std::nullopt, 0},
+    };
+    for (const Row& row : rows) {
+        const std::optional<TouchLayout> layout =
+            layoutOf(testing::penScreenDescriptor(row.penReport, row.fingerReport, row.penUsage));
+        ASSERT_EQ(layout.has_value(), row.reportID.has_value()) << row.name;
+        if (!layout) continue;
+        EXPECT_EQ(layout->reportID, *row.reportID) << row.name;
+        ASSERT_EQ(layout->slots.size(), 1u) << row.name;
+        EXPECT_EQ(layout->slots[0].x.bitOffset, row.x) << row.name;
+        EXPECT_FALSE(layout->slots[0].inRange) << row.name << ": the pen's In Range is not the finger's";
+    }
+
+    // The pen's reports are foreign to the decoder; the finger's give frames.
+    TouchDecoder decoder(layoutOf(testing::penScreenDescriptor(1, 2)).value());
+    EXPECT_EQ(decode(decoder, testing::penScreenReport(1, 0x07, 4095, 4095)), std::nullopt);
+    EXPECT_EQ(decode(decoder, testing::penScreenReport(2, 0x01, 4095, 0)), (Frame{{0, 4095, 0}}));
+    EXPECT_EQ(decode(decoder, testing::penScreenReport(2, 0x00, 4095, 0)), Frame{});
 }
 
 }  // namespace

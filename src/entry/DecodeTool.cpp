@@ -8,6 +8,7 @@
 #include "hid/HIDDescriptor.h"
 #include "hid/HexText.h"
 #include "hid/TouchLayout.h"
+#include "settings/Files.h"
 
 namespace quorvia {
 
@@ -24,22 +25,33 @@ std::string frameText(FrameView frame) {
     return text;
 }
 
+bool isReportLine(std::string_view line) {
+    if (line.empty() || line.front() == '#') return false;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return false;
+    for (char c : line) {
+        const char lower = static_cast<char>(c | 0x20);
+        if (lower >= 'a' && lower <= 'z' && !(lower <= 'f' || lower == 'x')) return false;
+    }
+    return true;
+}
+
+void decodeReportLine(TouchDecoder& decoder, std::string_view line, std::ostream& out) {
+    if (!isReportLine(line)) return;
+    const std::vector<std::uint8_t> report = hexBytes(line);
+    if (std::optional<FrameView> frame = decoder.decode(report)) {
+        out << frameText(*frame) << '\n';
+    } else {
+        out << "partial\n";
+    }
+}
+
 void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ostream& out) {
     std::size_t start = 0;
     while (start < reports.size()) {
         std::size_t end = reports.find('\n', start);
         if (end == std::string_view::npos) end = reports.size();
-        const std::string_view line = reports.substr(start, end - start);
+        decodeReportLine(decoder, reports.substr(start, end - start), out);
         start = end + 1;
-
-        if (line.empty() || line.front() == '#') continue;
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const std::vector<std::uint8_t> report = hexBytes(line);
-        if (std::optional<FrameView> frame = decoder.decode(report)) {
-            out << frameText(*frame) << '\n';
-        } else {
-            out << "partial\n";
-        }
     }
 }
 
@@ -51,8 +63,14 @@ int decodeMain(const std::string& descriptorPath, const std::string& reportsPath
         out << "no touch screen report\n";
         return 1;
     }
+    TextLines reports(reportsPath);
     TouchDecoder decoder(*layout);
-    decodeReportLines(decoder, readTextFile(reportsPath).value_or(std::string()), out);
+    std::string_view line;
+    while (reports.next(line)) decodeReportLine(decoder, line, out);
+    if (reports.error() != ReadError::none) {
+        out << cannotReadLine(reportsPath, reports.error()) << '\n';
+        return 1;
+    }
     return 0;
 }
 

@@ -17,13 +17,22 @@ std::string contactText(const Contact& contact);
 // "frame contacts=N " followed by the contacts joined by single spaces (so a lift keeps the space).
 std::string frameText(FrameView frame);
 
-// Feeds every report line of `reports` to the decoder, writing "partial" or the frame for each.
-// Lines starting with '#' are comments; lines of only spaces and tabs are skipped. A carriage
-// return is not trimmed: such a line is an empty report.
+// Whether a line of a reports file is a report. Lines starting with '#' are comments; lines of only
+// spaces and tabs are skipped; so is a line holding a letter other than a-f (either case) or x,
+// which is text around the bytes, such as the header lines that `--capture --hex` prints. A
+// carriage return is not trimmed: such a line is an empty report.
+bool isReportLine(std::string_view line);
+
+// One line of a reports file: a report line goes to the decoder and prints "partial" or the
+// frame; any other line prints nothing.
+void decodeReportLine(TouchDecoder& decoder, std::string_view line, std::ostream& out);
+
+// decodeReportLine for every line of `reports`.
 void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ostream& out);
 
-// Gives the exit status: 1 when the descriptor cannot be read or has no touch screen report,
-// else 0 (an unreadable reports file decodes as empty).
+// Gives the exit status: 1 when a file cannot be read ("cannot read PATH (reason)") or the
+// descriptor has no touch screen report, else 0. The reports are read line by line, so a file of
+// any length decodes in the memory of one line.
 int decodeMain(const std::string& descriptorPath, const std::string& reportsPath, std::ostream& out);
 
 // decodeMain on standard output, then ends the process with its status.

@@ -11,8 +11,9 @@
 
 namespace quorvia {
 
-// The bytes written in a hex text file. When the file cannot be read, writes "cannot read <path>"
-// to `out` and gives nothing; the calling tool then ends with status 1.
+// The bytes written in a hex text file of at most 1 MiB. When the file cannot be read, writes
+// "cannot read <path> (<reason>)" to `out` and gives nothing; the calling tool then ends with
+// status 1.
 std::optional<std::vector<std::uint8_t>> loadHex(const std::string& path, std::ostream& out);
 
 }  // namespace quorvia

@@ -67,4 +67,17 @@ std::optional<ModeChoice> chooseMode(std::span<const Mode> table, Arguments args
     return std::nullopt;
 }
 
+std::optional<std::string> unknownOption(std::span<const Mode> table, Arguments args) {
+    constexpr std::string_view modifiers[] = {"--hex", "--not-scrollable", "--help", "--version"};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg.front() != '-') continue;
+        const bool known =
+            std::any_of(table.begin(), table.end(), [&](const Mode& m) { return m.flag == arg; }) ||
+            std::find(std::begin(modifiers), std::end(modifiers), arg) != std::end(modifiers);
+        if (!known) return arg;
+    }
+    return std::nullopt;
+}
+
 }  // namespace quorvia

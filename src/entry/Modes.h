@@ -36,4 +36,8 @@ std::optional<std::size_t> findFlag(Arguments args, std::string_view flag);
 // short of arguments only fails its own row; later occurrences of it are not looked at.
 std::optional<ModeChoice> chooseMode(std::span<const Mode> table, Arguments args);
 
+// The first argument after the executable path that looks like an option ("-" and more) but is
+// none this build knows: no mode flag of the table, nor --hex, --not-scrollable, --help, --version.
+std::optional<std::string> unknownOption(std::span<const Mode> table, Arguments args);
+
 }  // namespace quorvia

@@ -93,13 +93,18 @@ Frame contactsOf(std::string_view line) {
     return contacts;
 }
 
+// Tabs separate words as spaces do.
+constexpr std::string_view blanks = " \t";
+
 std::optional<ReplayFrame> frameOf(std::string_view line) {
-    const std::size_t start = line.find_first_not_of(' ');
+    const std::size_t start = line.find_first_not_of(blanks);
     if (start == std::string_view::npos) return std::nullopt;
     const std::string_view rest = line.substr(start);
-    const std::optional<double> time = decimalNumber(rest.substr(0, rest.find(' ')));
+    const std::optional<double> time = decimalNumber(rest.substr(0, rest.find_first_of(blanks)));
     if (!time || line.find("contacts=") == std::string_view::npos) return std::nullopt;
-    return ReplayFrame{*time, contactsOf(line)};
+    ReplayFrame frame{*time, contactsOf(line)};
+    frame.contacts.resize(keepFirstOfEachID(frame.contacts));
+    return frame;
 }
 
 }  // namespace
@@ -113,6 +118,13 @@ std::vector<ReplayFrame> parseReplayScript(std::string_view text) {
         from = end + 1;
     }
     return frames;
+}
+
+bool framesWithinADay(std::span<const ReplayFrame> frames) {
+    if (frames.empty()) return true;
+    const double t0 = frames.front().time;
+    return std::all_of(frames.begin(), frames.end(),
+                       [t0](const ReplayFrame& f) { return std::abs(f.time - t0) <= maxScriptSpanSeconds; });
 }
 
 Config ReplaySession::defaultConfig() {
@@ -184,14 +196,18 @@ void ReplaySession::deliver() {
 int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
     logToFile = false;
 
-    const std::optional<std::string> text = readTextFile(path);
+    const FileContents text = readTextFile(path, maxScriptBytes);
     if (!text) {
-        out << "cannot read " << path << '\n';
+        out << cannotReadLine(path, text.error) << '\n';
         return 1;
     }
-    std::vector<ReplayFrame> frames = parseReplayScript(*text);
+    std::vector<ReplayFrame> frames = parseReplayScript(text.bytes);
     if (frames.empty()) {
         out << "no frames in " << path << '\n';
+        return 1;
+    }
+    if (!framesWithinADay(frames)) {
+        out << "frame times in " << path << " stray more than a day from the first frame\n";
         return 1;
     }
 

@@ -5,11 +5,12 @@
 // A script is the text the capture tool prints, or anything in the same notation: a line whose
 // first word is a decimal number (the frame's time in seconds) and that contains "contacts=" is
 // a frame; its contacts are every "#ID(X,Y)" in it, and without any it is the lift of all fingers.
-// Every other line is ignored.
+// Every other line is ignored. Tabs separate words as spaces do.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -35,7 +36,16 @@ struct ReplayFrame {
 // The frames of a script, in file order. A contact whose identifier, x or y has too many digits
 // for a signed 64-bit integer is dropped; the rest of its frame is kept (a frame left without
 // contacts is a lift).
+// A frame that names one identifier twice keeps the first contact of it.
 std::vector<ReplayFrame> parseReplayScript(std::string_view text);
+
+// A script is held in memory whole; a recording of many hours stays far below this.
+inline constexpr std::size_t maxScriptBytes = 64 * 1024 * 1024;
+// Frames must lie within this many seconds of the first, so that a replay always ends.
+inline constexpr double maxScriptSpanSeconds = 24 * 60 * 60;
+
+// Whether every frame lies within a day of the first (before or after it).
+bool framesWithinADay(std::span<const ReplayFrame> frames);
 
 // The replay's pipeline (display mapper, dry-run poster and pointer hider, gesture engine) and
 // the schedule of its frames, on any scheduler: the tool runs it on the main event loop, tests on
@@ -78,8 +88,8 @@ private:
 
 // Plays the script on the main event loop, writing the header, the events and "replay done" to
 // `out` (log lines go to standard error). Gives the exit status: 0 when the replay ran, 1 when
-// the script cannot be read or holds no frame. `scrollable` is the answer to every
-// "does this point scroll" question.
+// the script cannot be read, holds no frame, or has a frame more than a day from the first.
+// `scrollable` is the answer to every "does this point scroll" question.
 int replayMain(const std::string& path, bool scrollable, std::ostream& out);
 
 // replayMain on standard output, then ends the process with its status.

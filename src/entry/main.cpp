@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A mistyped flag would otherwise look like a silent usage dump.
+    if (std::optional<std::string> unknown = unknownOption(diagnosticModes(), args)) {
+        std::cerr << "unknown option " << *unknown << '\n' << usageText();
+        return 2;
+    }
+
     // The desktop application (single-instance check, then start-up) is not built yet.
     std::cerr << usageText();
     return 2;

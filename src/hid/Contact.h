@@ -1,6 +1,7 @@
 // One touching finger in one frame; a frame is the contacts of all touching fingers in slot order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,5 +18,10 @@ struct Contact {
 // An empty frame means every finger has lifted.
 using Frame = std::vector<Contact>;
 using FrameView = std::span<const Contact>;
+
+// Keeps the first contact of each identifier, in order, and gives how many remain at the front.
+// A glitching screen can report one identifier twice in a frame; the engine would take the copy
+// for a second finger (a two-finger tap turns into a pinch). Frames are small: no allocation.
+std::size_t keepFirstOfEachID(std::span<Contact> frame);
 
 }  // namespace quorvia

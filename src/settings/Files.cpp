@@ -1,10 +1,13 @@
 #include "settings/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvia {
 
@@ -21,25 +24,6 @@ bool writeAll(int fd, std::string_view bytes) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 bool isValidUtf8(std::string_view bytes) {
@@ -75,10 +59,166 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> readTextFile(const std::filesystem::path& file) {
-    std::optional<std::string> bytes = readWholeFile(file);
-    if (!bytes || !isValidUtf8(*bytes)) return std::nullopt;
-    return bytes;
+std::string_view reasonText(ReadError error) {
+    switch (error) {
+        case ReadError::none: return "read";
+        case ReadError::missing: return "missing";
+        case ReadError::permissionDenied: return "permission denied";
+        case ReadError::notRegularFile: return "not a regular file";
+        case ReadError::tooLarge: return "too large";
+        case ReadError::notUtf8: return "not UTF-8";
+        case ReadError::failed: return "read error";
+    }
+    return "read error";
+}
+
+std::string cannotReadLine(const std::string& path, ReadError error) {
+    return "cannot read " + path + " (" + std::string(reasonText(error)) + ")";
+}
+
+namespace {
+
+ReadError openError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return ReadError::missing;
+        case EACCES:
+        case EPERM: return ReadError::permissionDenied;
+        default: return ReadError::failed;
+    }
+}
+
+// Opens a regular file for reading. O_NONBLOCK makes opening a FIFO return at once instead of
+// waiting for a writer; it is cleared again, though regular files ignore it anyway.
+int openRegular(const std::filesystem::path& file, ReadError& error, off_t* size = nullptr) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = openError(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = ReadError::failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = ReadError::notRegularFile;
+    } else {
+        if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (size != nullptr) *size = st.st_size;
+        error = ReadError::none;
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// read() without the interruptions.
+ssize_t readSome(int fd, char* into, std::size_t count) {
+    for (;;) {
+        ssize_t n = ::read(fd, into, count);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+}  // namespace
+
+FileContents readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    FileContents result;
+    off_t size = 0;
+    int fd = openRegular(file, result.error, &size);
+    if (fd < 0) return result;
+    if (size > 0 && static_cast<std::uintmax_t>(size) > maxBytes) {
+        ::close(fd);
+        result.error = ReadError::tooLarge;
+        return result;
+    }
+    // The size may change while reading (a log being written): read at most one byte past the
+    // limit, whatever stat said.
+    result.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(size), maxBytes) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == result.bytes.size()) {
+            if (have > maxBytes) break;
+            result.bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(have * 2, 4096)));
+        }
+        ssize_t n = readSome(fd, result.bytes.data() + have, result.bytes.size() - have);
+        if (n < 0) {
+            ::close(fd);
+            return FileContents{{}, ReadError::failed};
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (have > maxBytes) return FileContents{{}, ReadError::tooLarge};
+    result.bytes.resize(have);
+    return result;
+}
+
+FileContents readTextFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    FileContents result = readRegularFile(file, maxBytes);
+    if (result && !isValidUtf8(result.bytes)) return FileContents{{}, ReadError::notUtf8};
+    return result;
+}
+
+TextLines::TextLines(const std::filesystem::path& file) : buffer_(64 * kibibyte) {
+    fd_ = openRegular(file, error_);
+}
+
+TextLines::~TextLines() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextLines::fill() {
+    // Keep the unread part, at the front.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        if (buffer_.size() > maxLineBytes) {
+            error_ = ReadError::tooLarge;
+            return false;
+        }
+        buffer_.resize(std::min(buffer_.size() * 2, maxLineBytes + 1));
+    }
+    ssize_t n = readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0) {
+        error_ = ReadError::failed;
+        return false;
+    }
+    if (n == 0) eof_ = true;
+    end_ += static_cast<std::size_t>(n);
+    return true;
+}
+
+bool TextLines::next(std::string_view& line) {
+    if (error_ != ReadError::none) return false;
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        if (const void* feed = std::memchr(start, '\n', end_ - begin_)) {
+            const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(feed) - start);
+            line = std::string_view(start, length);
+            begin_ += length + 1;
+            break;
+        }
+        if (eof_) {
+            if (begin_ == end_) return false;
+            line = std::string_view(start, end_ - begin_);
+            begin_ = end_;
+            break;
+        }
+        if (!fill()) return false;
+    }
+    if (line.size() > maxLineBytes) {
+        error_ = ReadError::tooLarge;
+        return false;
+    }
+    if (!isValidUtf8(line)) {
+        error_ = ReadError::notUtf8;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quorvia

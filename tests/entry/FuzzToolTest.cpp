@@ -209,7 +209,7 @@ TEST(FuzzToolTest, SeedFilesLoadInOrderOrNameTheUnreadableOne) {
 
     const std::vector<std::string> bad{good[0], dir.path() + "/gone.hex", good[1]};
     EXPECT_FALSE(loadSeedFiles(bad, out).has_value());
-    EXPECT_EQ(out.str(), "cannot read " + dir.path() + "/gone.hex\n");
+    EXPECT_EQ(out.str(), "cannot read " + dir.path() + "/gone.hex (missing)\n");
 }
 
 // The built executable.
@@ -240,7 +240,7 @@ TEST(FuzzExecutableTest, UnreadableSeedFileEndsWithStatus1BeforeAnyCase) {
     const std::string gone = dir.path() + "/gone.hex";
     testing::RunResult r = runQuorvia({"--fuzz", "10", "1", dataPath("elo_04e7_0022.rdesc.hex"), gone});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "cannot read " + gone + "\n");
+    EXPECT_EQ(r.out, "cannot read " + gone + " (missing)\n");
     EXPECT_EQ(r.err, "");
 }
 

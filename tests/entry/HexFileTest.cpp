@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -39,11 +40,23 @@ TEST(HexFileTest, LoadHexReadsTextOrSaysItCannot) {
     EXPECT_EQ(*bytes, (std::vector<std::uint8_t>{0x05, 0x0D, 0x09, 0x04}));
     EXPECT_EQ(out.str(), "");
 
-    for (const std::string& path : {dir.path() + "/missing.hex", dir.path(), dir.write("bad.hex", "05 0d \xFF")}) {
+    const std::string fifo = dir.path() + "/fifo.hex";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> refused[] = {
+        {dir.path() + "/missing.hex", "missing"},
+        {dir.path(), "not a regular file"},
+        {fifo, "not a regular file"},  // opening must not wait for a writer
+        {"/dev/zero", "not a regular file"},
+        {dir.write("bad.hex", "05 0d \xFF"), "not UTF-8"},
+        {dir.write("big.hex", std::string(mebibyte + 1, '0')), "too large"},
+    };
+    for (const auto& [path, reason] : refused) {
         std::ostringstream failure;
         EXPECT_FALSE(loadHex(path, failure).has_value()) << path;
-        EXPECT_EQ(failure.str(), "cannot read " + path + "\n");
+        EXPECT_EQ(failure.str(), "cannot read " + path + " (" + reason + ")\n");
     }
+    std::ostringstream atLimit;
+    EXPECT_TRUE(loadHex(dir.write("limit.hex", std::string(mebibyte, '0')), atLimit).has_value());
 }
 
 }  // namespace

@@ -103,11 +103,30 @@ TEST(ModeChoiceTest, UsageNamesEveryMode) {
 
 TEST(ProgramEntryTest, NoModePrintsUsageToStandardErrorWithStatus2) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--describe"}, {"--decode", "x.hex"}, {"--check-device"}, {"--verbose"}}) {
+             {}, {"--describe"}, {"--decode", "x.hex"}, {"--check-device"}, {"--hex"}}) {
         testing::RunResult r = runQuorvia(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, usageText());
+    }
+}
+
+TEST(ProgramEntryTest, UnknownOptionIsNamedBeforeTheUsage) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Row rows[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-v"}, "-v"},
+        {{"x.hex", "--frobnicate"}, "--frobnicate"},
+        {{"--hex", "--Help"}, "--Help"},
+    };
+    for (const Row& row : rows) {
+        testing::RunResult r = runQuorvia(row.args);
+        EXPECT_EQ(r.status, 2) << row.named;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "unknown option " + row.named + "\n" + usageText());
     }
 }
 

@@ -3,6 +3,7 @@
 // x -1920...-1, y 0...1079).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -67,7 +68,8 @@ TEST(ReplayScript, WhichLinesAreFrames) {
         {"0x10 contacts=", false},
         {"1,5 contacts=", false},
         {"1e contacts=", false},
-        {"\t1.5 contacts=", false},
+        {"\t1.5 contacts=", true},  // tabs separate words as spaces do
+        {"1.5\tcontacts=1 #0(1,2)", true},
         {"", false},
     };
     for (const Row& row : rows) EXPECT_EQ(parseReplayScript(row.line).size(), row.frame ? 1u : 0u) << row.line;
@@ -206,25 +208,45 @@ TEST_F(ReplayTool, AOneFrameScriptOnAnyTimeBaseLastsNoTimeAndIsReleasedBySilence
     EXPECT_LT(seconds_, 4.0);
 }
 
-TEST_F(ReplayTool, FailuresPrintWhyAndExitWith1) {
+TEST_F(ReplayTool, FailuresPrintOneLineWhyAndExitWith1) {
+    const std::string fifo = dir_.path() + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        std::string path;
+        std::string line;
+    };
     const std::string missing = dir_.path() + "/missing.txt";
-    RunResult r = runQuorvia({"--replay", missing});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "cannot read " + missing + "\n");
-
-    r = runQuorvia({"--replay", dir_.path()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "cannot read " + dir_.path() + "\n");
-
     const std::string notUtf8 = dir_.write("latin1.txt", "0 contacts=0 \xE9\n");
-    r = runQuorvia({"--replay", notUtf8});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "cannot read " + notUtf8 + "\n");
+    const std::string noFrames = dir_.write("empty.txt", "frame contacts=1 #0(1,2)\nhello\n");
+    // Finite times whose span would make the replay wait for ever.
+    const std::string wide = dir_.write("wide.txt", "-1e308 contacts=1 #0(1,2)\n1e308 contacts=0\n");
+    const std::string dayAndMore = dir_.write("day.txt", "0 contacts=1 #0(1,2)\n86400.5 contacts=0\n");
+    const Row rows[] = {
+        {missing, "cannot read " + missing + " (missing)"},
+        {dir_.path(), "cannot read " + dir_.path() + " (not a regular file)"},
+        {fifo, "cannot read " + fifo + " (not a regular file)"},  // must not wait for a writer
+        {"/dev/zero", "cannot read /dev/zero (not a regular file)"},
+        {notUtf8, "cannot read " + notUtf8 + " (not UTF-8)"},
+        {noFrames, "no frames in " + noFrames},
+        {wide, "frame times in " + wide + " stray more than a day from the first frame"},
+        {dayAndMore, "frame times in " + dayAndMore + " stray more than a day from the first frame"},
+    };
+    for (const Row& row : rows) {
+        RunResult r = runQuorvia({"--replay", row.path});
+        EXPECT_EQ(r.status, 1) << row.path;
+        EXPECT_EQ(r.out, row.line + "\n");
+    }
+}
 
-    const std::string empty = dir_.write("empty.txt", "frame contacts=1 #0(1,2)\nhello\n");
-    r = runQuorvia({"--replay", empty});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "no frames in " + empty + "\n");
+TEST(ReplayScript, FramesWithinADayOfTheFirstAreAccepted) {
+    EXPECT_TRUE(framesWithinADay(parseReplayScript("100 contacts=0\n86500 contacts=0\n-86300 contacts=0\n")));
+    EXPECT_FALSE(framesWithinADay(parseReplayScript("100 contacts=0\n86500.001 contacts=0\n")));
+}
+
+TEST(ReplayScript, RepeatedIdentifierKeepsItsFirstContact) {
+    const std::vector<ReplayFrame> frames = parseReplayScript("0 contacts=3 #4(10,10) #4(900,900) #5(20,20)");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].contacts, (Frame{{4, 10, 10}, {5, 20, 20}}));
 }
 
 }  // namespace

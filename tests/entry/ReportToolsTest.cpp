@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
 #include "entry/DecodeTool.h"
 #include "entry/DescribeTool.h"
 #include "entry/EntryTestSupport.h"
+#include "settings/Files.h"
 
 namespace quorvia {
 namespace {
@@ -64,8 +66,8 @@ TEST(DescribeToolTest, FailuresPrintOneLineWithStatus1) {
         std::string path;
         std::string output;
     } rows[] = {
-        {dir.path() + "/missing.hex", "cannot read " + dir.path() + "/missing.hex\n"},
-        {dir.write("latin1.hex", "05 0d \xE9"), "cannot read " + dir.path() + "/latin1.hex\n"},
+        {dir.path() + "/missing.hex", "cannot read " + dir.path() + "/missing.hex (missing)\n"},
+        {dir.write("latin1.hex", "05 0d \xE9"), "cannot read " + dir.path() + "/latin1.hex (not UTF-8)\n"},
         {dataPath("neg_pen_xppen_artist24.rdesc.hex"), "no touch screen report\n"},
         {dataPath("neg_touchpad_xps9360.rdesc.hex"), "no touch screen report\n"},
         {dir.write("empty.hex", ""), "no touch screen report\n"},
@@ -109,20 +111,45 @@ TEST(DecodeToolTest, HybridFramesForeignReportsAndCarriageReturns) {
               "frame contacts=0 \n");
 }
 
-TEST(DecodeToolTest, UnreadableReportsDecodeAsEmptyButAnUnreadableDescriptorFails) {
-    TempDir dir;
-    std::ostringstream out;
-    EXPECT_EQ(decodeMain(dataPath(eloDescriptor), dir.path() + "/missing.txt", out), 0);
-    EXPECT_EQ(decodeMain(dataPath(eloDescriptor), dir.write("bad.txt", twoFingers + "\xFF\n"), out), 0);
-    EXPECT_EQ(out.str(), "");
+TEST(DecodeToolTest, CaptureHexTranscriptDecodesOnlyItsReportLines) {
+    // What `--capture --hex` prints: text lines around each report's bytes. Their letters beyond
+    // a-f mark them as text; decoded, they used to make phantom frames.
+    const std::string transcript =
+        "Capturing. Touch the screen. Ctrl-C to stop.\n"
+        "ELO Touch (04e7:0022): report 1: 2 finger slots\n"
+        "569.219 len=14 contacts=2 #0(120,3075) #1(2210,1800)\n"
+        "  " + twoFingers + "\n"
+        "569.229 len=14 partial\n"
+        "  0x" + noFinger.substr(1) + "\n";  // an x is allowed in a report line
+    EXPECT_EQ(decodeText(transcript), "frame contacts=2 #0(120,3075) #1(2210,1800)\nframe contacts=0 \n");
+    EXPECT_FALSE(isReportLine("Capturing."));
+    EXPECT_TRUE(isReportLine("0xAB 0XCD, ef"));
+}
 
+TEST(DecodeToolTest, UnreadableFilesPrintWhyWithStatus1) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string reports = dir.write("r.txt", twoFingers + "\n");
-    std::ostringstream missing;
-    EXPECT_EQ(decodeMain(dir.path() + "/d.hex", reports, missing), 1);
-    EXPECT_EQ(missing.str(), "cannot read " + dir.path() + "/d.hex\n");
-    std::ostringstream noLayout;
-    EXPECT_EQ(decodeMain(dataPath("neg_pen_xppen_artist24.rdesc.hex"), reports, noLayout), 1);
-    EXPECT_EQ(noLayout.str(), "no touch screen report\n");
+    struct Row {
+        std::string descriptor, reports, output;
+    } rows[] = {
+        {dataPath(eloDescriptor), dir.path() + "/missing.txt", "cannot read " + dir.path() + "/missing.txt (missing)\n"},
+        {dataPath(eloDescriptor), fifo, "cannot read " + fifo + " (not a regular file)\n"},
+        {dataPath(eloDescriptor), "/dev/zero", "cannot read /dev/zero (not a regular file)\n"},
+        // Read line by line: the lines before the bad one are already decoded.
+        {dataPath(eloDescriptor), dir.write("bad.txt", twoFingers + "\n\xFF\n"),
+         "frame contacts=2 #0(120,3075) #1(2210,1800)\ncannot read " + dir.path() + "/bad.txt (not UTF-8)\n"},
+        {dataPath(eloDescriptor), dir.write("long.txt", std::string(TextLines::maxLineBytes + 1, '0')),
+         "cannot read " + dir.path() + "/long.txt (too large)\n"},
+        {dir.path() + "/d.hex", reports, "cannot read " + dir.path() + "/d.hex (missing)\n"},
+        {dataPath("neg_pen_xppen_artist24.rdesc.hex"), reports, "no touch screen report\n"},
+    };
+    for (const Row& row : rows) {
+        std::ostringstream out;
+        EXPECT_EQ(decodeMain(row.descriptor, row.reports, out), 1) << row.reports;
+        EXPECT_EQ(out.str(), row.output);
+    }
 }
 
 // The built executable.
@@ -137,11 +164,13 @@ TEST(ReportToolsExecutableTest, DescribeAndDecodeOutputAndStatus) {
     } rows[] = {
         {{"--describe", dataPath(eloDescriptor)}, 0, eloSummary + "\n"},
         {{"--describe", dataPath("neg_pen_xppen_artist24.rdesc.hex")}, 1, "no touch screen report\n"},
-        {{"--describe", dir.path() + "/none.hex"}, 1, "cannot read " + dir.path() + "/none.hex\n"},
+        {{"--describe", dir.path() + "/none.hex"}, 1, "cannot read " + dir.path() + "/none.hex (missing)\n"},
+        {{"--describe", "/dev/zero"}, 1, "cannot read /dev/zero (not a regular file)\n"},
         {{"--decode", dataPath(eloDescriptor), reports}, 0,
          "frame contacts=2 #0(120,3075) #1(2210,1800)\nframe contacts=0 \n"},
-        {{"--decode", dataPath(eloDescriptor), dir.path() + "/none.txt"}, 0, ""},
-        {{"--decode", dir.path() + "/none.hex", reports}, 1, "cannot read " + dir.path() + "/none.hex\n"},
+        {{"--decode", dataPath(eloDescriptor), dir.path() + "/none.txt"}, 1,
+         "cannot read " + dir.path() + "/none.txt (missing)\n"},
+        {{"--decode", dir.path() + "/none.hex", reports}, 1, "cannot read " + dir.path() + "/none.hex (missing)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[1]);

@@ -192,14 +192,20 @@ TEST(TouchDecoder, SteadyStateDecodingAllocatesNothing) {
     for (int i = 0; i < 10; ++i) ten.push_back(at(i, 40 * i, 30 * i));
     const Bytes full = testing::touchReport(s, 10, ten);
     const Bytes firstHalf = testing::touchReport(s, 64, ten);
-    const Bytes followUp = testing::touchReport(s, 0, ten);
+    // Follow-up reports carry other identifiers: a frame keeps one contact per identifier.
+    std::vector<Bytes> followUps;
+    for (int r = 1; r <= 6; ++r) {
+        std::vector<Finger> next;
+        for (int i = 0; i < 10; ++i) next.push_back(at(10 * r + i, 40 * i, 30 * i));
+        followUps.push_back(testing::touchReport(s, 0, next));
+    }
     const long before = testing::heapAllocations.load();
     std::size_t contacts = 0;
     for (int k = 0; k < 100; ++k) {
         if (auto frame = decoder.decode(full)) contacts += frame->size();
         // The largest possible frame: 64 contacts over seven reports.
         decoder.decode(firstHalf);
-        for (int r = 0; r < 6; ++r) {
+        for (const Bytes& followUp : followUps) {
             if (auto frame = decoder.decode(followUp)) contacts += frame->size();
         }
     }

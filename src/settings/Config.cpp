@@ -4,9 +4,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +88,58 @@ std::string homeFolder() {
     return "";
 }
 
+// A settings file is a few hundred bytes; anything past this is not one.
+constexpr std::size_t maxFileBytes = mebibyte;
+
+// What a load found out about a settings file that later saves must respect. Kept for the life of
+// the process, by the path the caller names.
+struct FileState {
+    bool neverSave = false;            // exists but could not be read: never replace it
+    std::optional<std::string> keep;   // the original to keep as .bad before the first save
+};
+
+std::map<std::string, FileState>& fileStates() {
+    static std::map<std::string, FileState> states;
+    return states;
+}
+
+// The file a symbolic link finally names, so that a save replaces the target and keeps the link.
+// A loop of links gives up after the kernel's own limit and writes at the last name seen.
+std::filesystem::path throughLinks(std::filesystem::path file) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(file, error)) break;
+        std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+// The temporary names a save uses: the file's name, a dot and mkstemp's six characters.
+bool isTemporaryOf(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.') {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size() + 1), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A save killed between creating its temporary file and the rename leaves the temporary file
+// behind; the next save takes it away. Only regular files of exactly that name form go.
+void removeLeftoverTemporaries(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string base = file.filename().string();
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (isTemporaryOf(name, base) && it->is_regular_file(ignored) && !it->is_symlink(ignored)) {
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+
 // Replaces file with bytes so that a reader sees either the old or the new contents, never a mix,
 // also across a crash: the new bytes reach the disk before the rename makes them the file.
 bool writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
@@ -105,6 +160,21 @@ bool writeAtomically(const std::filesystem::path& file, const std::string& bytes
         ::close(dir);
     }
     return true;
+}
+
+// Parses JSON, refusing a document nested deeper than maxNesting while parsing: the callback
+// discards the deep value before it is built, so no recursive copy or destruction ever sees it.
+json parseShallow(std::string_view text, bool& tooDeep) {
+    tooDeep = false;
+    json::parser_callback_t limit = [&tooDeep](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= Config::maxNesting) {
+            tooDeep = true;
+            return false;
+        }
+        return !tooDeep;
+    };
+    return json::parse(text, limit, /*allow_exceptions=*/false);
 }
 
 }  // namespace
@@ -170,25 +240,66 @@ std::string Config::encoded() const { return toJson().dump(2) + "\n"; }
 
 Config Config::load(bool save) { return load(save, url()); }
 
-Config Config::load(bool save, const std::filesystem::path& file) {
-    json merged = Config{}.toJson();
-    if (std::optional<std::string> bytes = readWholeFile(file)) {
-        json parsed = json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded() || !parsed.is_object()) {
-            log("config.json unreadable; using defaults");
-            return Config{};
+Config::Parsed Config::parse(std::string_view text) {
+    Parsed result;
+    bool tooDeep = false;
+    json parsed = parseShallow(text, tooDeep);
+    if (tooDeep || parsed.is_discarded() || !parsed.is_object()) {
+        result.status = Parsed::Status::unreadable;
+        return result;
+    }
+    // Member by member, so that one mistyped value costs only itself; unknown keys are ignored.
+    forEachField(result.config, [&](const char* key, auto& field) {
+        auto member = parsed.find(key);
+        if (member == parsed.end()) return;
+        auto value = field;
+        if (read(*member, value)) {
+            field = value;
+        } else {
+            result.invalidKeys.emplace_back(key);
         }
-        // The file's members replace the defaults; unknown keys ride along and are ignored.
-        for (auto& [key, value] : parsed.items()) merged[key] = value;
-    }
-    Config result;
-    if (std::optional<Config> decoded = fromJson(merged)) {
-        result = *decoded;
-    } else {
-        log("config.json has invalid values; using defaults");
-    }
-    if (save) result.save(file);
+    });
+    if (!result.invalidKeys.empty()) result.status = Parsed::Status::invalidValues;
     return result;
+}
+
+Config Config::load(bool save, const std::filesystem::path& file) {
+    FileState& state = fileStates()[file.string()];
+    const FileContents contents = readRegularFile(file, maxFileBytes);
+    if (contents.error != ReadError::none && contents.error != ReadError::missing) {
+        // Saving over a file we could not read would lose whatever it holds.
+        if (!state.neverSave) {
+            state.neverSave = true;
+            log("config.json cannot be read (" + std::string(reasonText(contents.error)) +
+                "); using defaults and not saving settings");
+        }
+        return Config{};
+    }
+    if (contents.error == ReadError::missing) {
+        Config result;
+        if (save) result.save(file);
+        return result;
+    }
+
+    const Parsed parsed = parse(contents.bytes);
+    switch (parsed.status) {
+        case Parsed::Status::ok:
+            break;
+        case Parsed::Status::unreadable:
+            log("config.json unreadable; using defaults");
+            // Not written now; if the user changes a setting later, the file is kept as .bad first.
+            state.keep = contents.bytes;
+            return Config{};
+        case Parsed::Status::invalidValues: {
+            std::string keys;
+            for (const std::string& key : parsed.invalidKeys) keys += (keys.empty() ? "" : ", ") + key;
+            log("config.json has invalid values; using defaults for " + keys);
+            state.keep = contents.bytes;
+            break;
+        }
+    }
+    if (save) parsed.config.save(file);
+    return parsed.config;
 }
 
 bool Config::save() const { return save(url()); }
@@ -201,15 +312,28 @@ bool Config::save(const std::filesystem::path& file) const {
     forEachField(copy, [&](const char*, const auto& field) { writable = writable && finite(field); });
     if (!writable) return false;
 
-    std::error_code ignored;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    auto found = fileStates().find(file.string());
+    FileState* state = found != fileStates().end() ? &found->second : nullptr;
+    if (state != nullptr && state->neverSave) return false;
+
     std::string bytes;
     try {
         bytes = encoded();
     } catch (const std::exception&) {
         return false;  // a displayName that is not UTF-8 cannot be written as JSON
     }
-    return writeAtomically(file, bytes);
+    const std::filesystem::path target = throughLinks(file);
+    std::error_code ignored;
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
+    removeLeftoverTemporaries(target);
+    if (state != nullptr && state->keep) {
+        // The user's own file goes aside whole before anything replaces it.
+        std::filesystem::path bad = target;
+        bad += ".bad";
+        if (!writeAtomically(bad, *state->keep)) return false;
+        state->keep.reset();
+    }
+    return writeAtomically(target, bytes);
 }
 
 }  // namespace quorvia

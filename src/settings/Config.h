@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -60,14 +62,28 @@ struct Config {
     // $XDG_CONFIG_HOME/<product name>/config.json; ~/.config when the variable is unset or relative.
     static std::filesystem::path url();
 
-    // The record to run with: the file merged over the defaults (defaults when it is unreadable or
-    // holds a value of the wrong type), written back normalised when save is true.
+    // What the text of a settings file gives (below).
+    struct Parsed;
+    // Objects and arrays nested deeper than this make a file unreadable: a settings file is one
+    // flat object, and a deeper document is refused while parsing, before it is ever built.
+    static constexpr int maxNesting = 16;
+    // The text's members merged over the defaults. Never throws.
+    static Parsed parse(std::string_view text);
+
+    // The record to run with: the file merged over the defaults, written back normalised when
+    // save is true. A member of the wrong type takes its default alone; every other member,
+    // above all the calibration, is kept. A file that is not a JSON object gives the defaults and
+    // is not written. Before the first save over a file that was unreadable or held wrong values,
+    // its original is kept beside it as config.json.bad. A file that exists but cannot be read
+    // (permissions, not a regular file, too large) is never saved over while the program runs.
     static Config load(bool save = true);
     static Config load(bool save, const std::filesystem::path& file);
 
-    // Writes the record atomically (temporary file, fsync, rename). Returns whether the file was
-    // replaced; on any failure the old file stays whole. Callers may ignore the result: saving
-    // never logs. A record holding NaN or infinity cannot be written as JSON and is not saved.
+    // Writes the record atomically (temporary file, fsync, rename), through a symbolic link to
+    // the file it names, and removes temporary files that a killed save left. Returns whether the
+    // file was replaced; on any failure the old file stays whole. Callers may ignore the result:
+    // saving never logs. A record holding NaN or infinity cannot be written as JSON and is not
+    // saved.
     bool save() const;
     bool save(const std::filesystem::path& file) const;
 
@@ -78,6 +94,17 @@ struct Config {
     static std::optional<Config> fromJson(const nlohmann::json& object);
     // The file's text: pretty-printed, keys sorted, ending with a line feed.
     std::string encoded() const;
+};
+
+struct Config::Parsed {
+    enum class Status {
+        ok,
+        unreadable,     // not JSON, not an object, or nested too deep: the defaults
+        invalidValues,  // some members had the wrong type: each took its default alone
+    };
+    Config config;
+    Status status = Status::ok;
+    std::vector<std::string> invalidKeys;  // in record order
 };
 
 }  // namespace quorvia

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -160,11 +162,74 @@ TEST_F(ConfigFileTest, MissingFileIsNotCreatedWhenSavingIsOff) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(ConfigFileTest, FileThatCannotBeReadCountsAsMissing) {
+TEST_F(ConfigFileTest, FileThatExistsButIsNoRegularFileIsNeverSavedOver) {
+    const fs::path fifo = folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(file);  // a folder where the file should be
-    EXPECT_EQ(Config::load(true, file), Config{});
-    EXPECT_TRUE(logged.empty());
+    for (const fs::path& path : {file, fifo}) {
+        SCOPED_TRACE(path.string());
+        logged.clear();
+        EXPECT_EQ(Config::load(true, path), Config{});  // a FIFO must not block the load
+        Config changed;
+        changed.scrollSpeed = 3;
+        EXPECT_FALSE(changed.save(path));
+        EXPECT_EQ(Config::load(true, path), Config{});
+        EXPECT_EQ(logged, std::vector<std::string>{
+                              "config.json cannot be read (not a regular file); using defaults and not saving settings"});
+    }
     EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Root reads any file, so as root the unreadable file is tried by a child that runs as nobody.
+TEST_F(ConfigFileTest, FileThatCannotBeReadForPermissionsIsLeftAloneWhileRunning) {
+    const std::string original = R"({"rawMinX": 300, "swapXY": true})";
+    write(original);
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(folder, fs::perms::all);  // the folder stays writable: only the guard protects the file
+    const auto check = [this]() -> int {
+        if (Config::load(true, file) != Config{}) return 1;
+        Config changed;
+        changed.scrollSpeed = 3;
+        if (changed.save(file)) return 2;
+        if (logged != std::vector<std::string>{"config.json cannot be read (permission denied); using defaults "
+                                               "and not saving settings"}) {
+            return 3;
+        }
+        return 0;
+    };
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+            ::_exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_EQ(check(), 0);
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(contents(), original);
+}
+
+TEST_F(ConfigFileTest, DeeplyNestedFileIsUnreadableWithoutOverflowingTheStack) {
+    // 200 KB of nesting: copying or printing such a value recursively would overflow the stack.
+    const int depth = 100000;
+    write(R"({"scrollSpeed": 2, "a":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    const std::string original = contents();
+    EXPECT_EQ(Config::load(true, file), Config{});
+    EXPECT_EQ(logged, std::vector<std::string>{"config.json unreadable; using defaults"});
+    EXPECT_EQ(contents(), original);
+
+    // Nesting up to the limit is still a settings file with unknown members.
+    const std::string limit = std::string(Config::maxNesting - 1, '[') + std::string(Config::maxNesting - 1, ']');
+    EXPECT_EQ(Config::parse(R"({"scrollSpeed": 2, "a":)" + limit + "}").status, Config::Parsed::Status::ok);
+    const std::string over = std::string(Config::maxNesting, '[') + std::string(Config::maxNesting, ']');
+    EXPECT_EQ(Config::parse(R"({"scrollSpeed": 2, "a":)" + over + "}").status, Config::Parsed::Status::unreadable);
 }
 
 TEST_F(ConfigFileTest, PartialFileMergesOverDefaultsAndIsFilledIn) {
@@ -207,26 +272,90 @@ TEST_F(ConfigFileTest, ValuesAreNotRangeChecked) {
     EXPECT_EQ(c.scrollSpeed, -3);
 }
 
-TEST_F(ConfigFileTest, ValueOfTheWrongTypeGivesDefaultsAndOverwritesTheFile) {
-    const std::vector<std::string> files = {
-        R"({"smoothing": "yes"})",      // string for a Boolean
-        R"({"rawMinX": true})",         // Boolean for a number
-        R"({"displayName": 3})",        // number for a string
-        R"({"scrollSpeed": null})",     // null for a number
-        R"({"swapXY": 1})",             // number for a Boolean
-        R"({"pinchZoom": {"on": true}})",
+TEST_F(ConfigFileTest, ValueOfTheWrongTypeTakesItsDefaultAloneAndTheOriginalIsKept) {
+    struct Row {
+        std::string member;  // merged into a calibrated file
+        std::string key;
     };
-    for (const std::string& text : files) {
-        SCOPED_TRACE(text);
+    const Row rows[] = {
+        {R"("smoothing": "yes")", "smoothing"},    // string for a Boolean
+        {R"("rawMinX": true)", "rawMinX"},         // Boolean for a number
+        {R"("displayName": 3)", "displayName"},    // number for a string
+        {R"("scrollSpeed": null)", "scrollSpeed"}, // null for a number
+        {R"("swapXY": 1)", "swapXY"},              // number for a Boolean
+        {R"("pinchZoom": {"on": true})", "pinchZoom"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.member);
+        fs::remove(folder / "config.json.bad");
+        const std::string text = R"({"rawMaxX": 3000, "invertY": true, "momentum": false, )" + row.member + "}";
         write(text);
-        logged.clear();
-        EXPECT_EQ(Config::load(false, file), Config{});
-        EXPECT_EQ(logged, std::vector<std::string>{"config.json has invalid values; using defaults"});
-        EXPECT_EQ(contents(), text);  // saving off: untouched
+        Config expected;
+        if (row.key != "rawMaxX") expected.rawMaxX = 3000;
+        expected.invertY = true;
+        expected.momentum = false;
 
-        EXPECT_EQ(Config::load(true, file), Config{});
-        EXPECT_EQ(json::parse(contents()), Config{}.toJson());
+        logged.clear();
+        EXPECT_EQ(Config::load(false, file), expected);
+        EXPECT_EQ(logged, std::vector<std::string>{"config.json has invalid values; using defaults for " + row.key});
+        EXPECT_EQ(contents(), text);  // saving off: untouched
+        EXPECT_FALSE(fs::exists(folder / "config.json.bad"));
+
+        EXPECT_EQ(Config::load(true, file), expected);
+        EXPECT_EQ(json::parse(contents()), expected.toJson());
+        EXPECT_EQ(testing::readFile((folder / "config.json.bad").string()), text);
     }
+    write(R"({"smoothing": "yes", "scrollSpeed": "fast"})");
+    logged.clear();
+    Config::load(false, file);
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"config.json has invalid values; using defaults for smoothing, scrollSpeed"});
+}
+
+TEST_F(ConfigFileTest, UnreadableFileIsKeptAsBadBeforeTheFirstSaveOverIt) {
+    const std::string typo = R"({"rawMaxX": 3000 "swapXY": true})";  // a missing comma
+    write(typo);
+    EXPECT_EQ(Config::load(true, file), Config{});
+    EXPECT_EQ(contents(), typo);
+    EXPECT_FALSE(fs::exists(folder / "config.json.bad"));
+
+    Config changed;
+    changed.scrollSpeed = 2;
+    ASSERT_TRUE(changed.save(file));
+    EXPECT_EQ(testing::readFile((folder / "config.json.bad").string()), typo);
+    EXPECT_EQ(Config::load(false, file), changed);
+    // Only the first save moves the original aside; later ones leave the .bad copy alone.
+    ASSERT_TRUE(Config{}.save(file));
+    EXPECT_EQ(testing::readFile((folder / "config.json.bad").string()), typo);
+}
+
+TEST_F(ConfigFileTest, SymbolicLinkIsWrittenThroughNotReplaced) {
+    const fs::path real = folder / "dotfiles" / "quorvia.json";
+    fs::create_directories(real.parent_path());
+    std::ofstream(real) << R"({"scrollSpeed": 2})";
+    fs::create_symlink("dotfiles/quorvia.json", file);  // relative, as people link their dotfiles
+
+    Config loaded = Config::load(true, file);
+    EXPECT_EQ(loaded.scrollSpeed, 2);
+    loaded.momentum = false;
+    ASSERT_TRUE(loaded.save(file));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(Config::fromJson(json::parse(testing::readFile(real.string()))), loaded);
+    std::vector<std::string> names = folderEntries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.json", "dotfiles"}));
+}
+
+TEST_F(ConfigFileTest, SaveRemovesTemporaryFilesAKilledSaveLeft) {
+    for (const char* name : {"config.json.a1B2c3", "config.json.zzzzzz"}) std::ofstream(folder / name) << "{";
+    // Not ours: other names, and a folder of the temporary form.
+    for (const char* name : {"config.json.bad", "config.json.backup1", "notes.a1B2c3"}) std::ofstream(folder / name) << "x";
+    fs::create_directories(folder / "config.json.dir123");
+    ASSERT_TRUE(Config{}.save(file));
+    std::vector<std::string> names = folderEntries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.json", "config.json.backup1", "config.json.bad",
+                                               "config.json.dir123", "notes.a1B2c3"}));
 }
 
 TEST_F(ConfigFileTest, FileThatIsNotAJsonObjectGivesDefaultsAndIsLeftAlone) {

@@ -160,7 +160,8 @@ FileContents readTextFile(const std::filesystem::path& file, std::size_t maxByte
     return result;
 }
 
-TextLines::TextLines(const std::filesystem::path& file) : buffer_(64 * kibibyte) {
+TextLines::TextLines(const std::filesystem::path& file, std::size_t maxLine, std::size_t bufferBytes)
+    : maxLine_(maxLine), buffer_(std::clamp<std::size_t>(bufferBytes, 1, maxLine + 1)) {
     fd_ = openRegular(file, error_);
 }
 
@@ -176,11 +177,11 @@ bool TextLines::fill() {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) {
-        if (buffer_.size() > maxLineBytes) {
+        if (buffer_.size() > maxLine_) {
             error_ = ReadError::tooLarge;
             return false;
         }
-        buffer_.resize(std::min(buffer_.size() * 2, maxLineBytes + 1));
+        buffer_.resize(std::min(buffer_.size() * 2, maxLine_ + 1));
     }
     ssize_t n = readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0) {
@@ -210,7 +211,7 @@ bool TextLines::next(std::string_view& line) {
         }
         if (!fill()) return false;
     }
-    if (line.size() > maxLineBytes) {
+    if (line.size() > maxLine_) {
         error_ = ReadError::tooLarge;
         return false;
     }

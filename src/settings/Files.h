@@ -53,7 +53,10 @@ public:
     // A line longer than this is refused as too large: no report or script line comes close.
     static constexpr std::size_t maxLineBytes = mebibyte;
 
-    explicit TextLines(const std::filesystem::path& file);
+    // The buffer starts at bufferBytes and grows only for a line longer than it; tests and fuzzing
+    // pass small sizes to put line ends on every buffer boundary.
+    explicit TextLines(const std::filesystem::path& file, std::size_t maxLine = maxLineBytes,
+                       std::size_t bufferBytes = 64 * kibibyte);
     ~TextLines();
     TextLines(const TextLines&) = delete;
     TextLines& operator=(const TextLines&) = delete;
@@ -69,6 +72,7 @@ private:
     bool fill();
 
     int fd_ = -1;
+    std::size_t maxLine_;
     ReadError error_ = ReadError::none;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // first unread byte in buffer_

@@ -9,11 +9,10 @@ namespace {
 constexpr int openProduct = -1;  // how a spec without a product asks
 }
 
-std::string_view checkDevice(const std::string& spec, const std::vector<Brand::DeviceEntry>& list) {
-    const std::vector<Brand::DeviceEntry> entries = Brand::parseDevices({spec});
-    if (entries.empty()) return "not allowed";
-    const Brand::DeviceEntry& e = entries.front();
-    return Brand::allows(list, e.vendor, e.product.value_or(openProduct)) ? "allowed" : "not allowed";
+std::string_view checkDevice(const std::string& spec, const Brand::AllowList& list) {
+    const std::optional<Brand::DeviceEntry> e = Brand::parseDevice(spec);
+    if (!e) return "not allowed";
+    return Brand::allows(list, e->vendor, e->product.value_or(openProduct)) ? "allowed" : "not allowed";
 }
 
 int checkDeviceMain(const std::string& spec, std::ostream& out) {

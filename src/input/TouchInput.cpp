@@ -42,7 +42,7 @@ std::optional<SizeMM> TouchInput::Screen::sizeMM() const {
     return SizeMM{*layout.physicalWidthMM, *layout.physicalHeightMM};
 }
 
-TouchInput::TouchInput(HidManager& manager, Scheduler& scheduler, std::vector<Brand::DeviceEntry> allowList)
+TouchInput::TouchInput(HidManager& manager, Scheduler& scheduler, Brand::AllowList allowList)
     : manager_(manager), scheduler_(scheduler), allowList_(std::move(allowList)) {}
 
 TouchInput::~TouchInput() {
@@ -57,11 +57,12 @@ bool TouchInput::start() {
     base.deviceUsagePage = static_cast<int>(HIDUsage::digitizer);
     base.deviceUsage = static_cast<int>(HIDUsage::touchScreen);
     std::vector<HidMatching> matching;
-    if (allowList_.empty()) {
+    if (!allowList_.restricted()) {
         matching.push_back(base);
     } else {
+        // A list whose strings are all malformed leaves the matching list empty: nothing matches.
         std::string entries;
-        for (const Brand::DeviceEntry& entry : allowList_) {
+        for (const Brand::DeviceEntry& entry : allowList_.entries) {
             HidMatching m = base;
             m.vendorID = entry.vendor;
             m.productID = entry.product;
@@ -69,7 +70,11 @@ bool TouchInput::start() {
             if (!entries.empty()) entries += ", ";
             entries += Brand::describe(entry);
         }
-        log("this build drives only: " + entries);
+        log(entries.empty() ? std::string("this build drives no touch screen: its allow-list has no valid entry")
+                            : "this build drives only: " + entries);
+        for (const std::string& text : allowList_.malformed) {
+            log("allow-list entry \"" + text + "\" is malformed; it allows nothing");
+        }
     }
     manager_.setDeviceMatching(std::move(matching));
     manager_.setDeviceMatchingCallback([this](HidDevice device) { deviceMatched(device); });

@@ -55,7 +55,7 @@ public:
 
     // The manager and the scheduler must outlive this object. The allow-list defaults to the build's.
     TouchInput(HidManager& manager, Scheduler& scheduler,
-               std::vector<Brand::DeviceEntry> allowList = Brand::allowedDevices());
+               Brand::AllowList allowList = Brand::allowedDevices());
     ~TouchInput();
     TouchInput(const TouchInput&) = delete;
     TouchInput& operator=(const TouchInput&) = delete;
@@ -88,7 +88,7 @@ private:
 
     HidManager& manager_;
     Scheduler& scheduler_;
-    std::vector<Brand::DeviceEntry> allowList_;
+    Brand::AllowList allowList_;
     std::map<int, std::unique_ptr<Screen>> screens_;
     int nextKey_ = 1;
     // Runs only while some screen has fingers down and does not repeat its own reports.

@@ -8,30 +8,32 @@ namespace quorvia::Brand {
 
 namespace {
 
-// Optional sign, then hex digits only; no "0x". Values beyond int range read as nothing.
+// USB identifiers are 16 bits: 1 to 4 hex digits, nothing else.
+constexpr std::size_t maxHexDigits = 4;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::optional<int> readHex(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    long long value = 0;
+    if (text.empty() || text.size() > maxHexDigits) return std::nullopt;
+    int value = 0;
     for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
+        const int digit = hexDigit(c);
+        if (digit < 0) return std::nullopt;
         value = value * 16 + digit;
-        if (value > 0x7fffffffLL) return std::nullopt;
     }
-    return static_cast<int>(negative ? -value : value);
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\n\r\f\v";
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 std::vector<std::string> splitDropEmpty(std::string_view text, char separator) {
@@ -63,28 +65,37 @@ const std::string& version() {
     return value;
 }
 
-std::vector<DeviceEntry> parseDevices(const std::vector<std::string>& strings) {
-    std::vector<DeviceEntry> entries;
-    for (const std::string& s : strings) {
-        std::vector<std::string> pieces = splitDropEmpty(s, ':');
-        if (pieces.empty()) continue;
-        std::optional<int> vendor = readHex(pieces[0]);
-        if (!vendor) continue;
-        DeviceEntry entry{*vendor, std::nullopt};
-        if (pieces.size() > 1) entry.product = readHex(pieces[1]);
-        entries.push_back(entry);
-    }
-    return entries;
+std::optional<DeviceEntry> parseDevice(std::string_view text) {
+    text = trimmed(text);
+    const std::size_t colon = text.find(':');
+    std::optional<int> vendor = readHex(text.substr(0, colon));
+    if (!vendor) return std::nullopt;
+    if (colon == std::string_view::npos) return DeviceEntry{*vendor, std::nullopt};
+    std::optional<int> product = readHex(text.substr(colon + 1));
+    if (!product) return std::nullopt;
+    return DeviceEntry{*vendor, *product};
 }
 
-const std::vector<DeviceEntry>& allowedDevices() {
-    static const std::vector<DeviceEntry> list = parseDevices(splitDropEmpty(QUORVIA_BUILD_ALLOWED_DEVICES, ';'));
+AllowList parseDevices(const std::vector<std::string>& strings) {
+    AllowList list;
+    for (const std::string& s : strings) {
+        if (std::optional<DeviceEntry> entry = parseDevice(s)) {
+            list.entries.push_back(*entry);
+        } else {
+            list.malformed.push_back(s);
+        }
+    }
     return list;
 }
 
-bool allows(const std::vector<DeviceEntry>& list, int vendor, int product) {
-    if (list.empty()) return true;
-    for (const DeviceEntry& e : list) {
+const AllowList& allowedDevices() {
+    static const AllowList list = parseDevices(splitDropEmpty(QUORVIA_BUILD_ALLOWED_DEVICES, ';'));
+    return list;
+}
+
+bool allows(const AllowList& list, int vendor, int product) {
+    if (!list.restricted()) return true;
+    for (const DeviceEntry& e : list.entries) {
         if (e.vendor == vendor && (!e.product || *e.product == product)) return true;
     }
     return false;

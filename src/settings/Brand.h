@@ -22,14 +22,33 @@ struct DeviceEntry {
     bool operator==(const DeviceEntry&) const = default;
 };
 
-// Entries from "VVVV" / "VVVV:PPPP" hex strings; strings that do not start with a number give none.
-std::vector<DeviceEntry> parseDevices(const std::vector<std::string>& strings);
+// An allow-list as configured. Any configured string restricts it, even one that is not an entry:
+// a mistyped entry must never open the build to every touch screen.
+struct AllowList {
+    std::vector<DeviceEntry> entries;
+    // The configured strings that are not entries, as written; each allows nothing. Kept for the
+    // device manager to log (Brand itself never logs: the udev helper links it).
+    std::vector<std::string> malformed;
 
-// The build's list (the QUORVIA_ALLOWED_DEVICES cache variable, split at ';'); read once.
-const std::vector<DeviceEntry>& allowedDevices();
+    // False only when no string at all was configured: then every device is allowed.
+    bool restricted() const { return !entries.empty() || !malformed.empty(); }
+    bool operator==(const AllowList&) const = default;
+};
 
-// An empty list allows everything; otherwise the vendor must match and the product too unless open.
-bool allows(const std::vector<DeviceEntry>& list, int vendor, int product);
+// One entry from exactly "VVVV" or "VVVV:PPPP": 1 to 4 hex digits each, either case, no "0x", no
+// sign, surrounding white space ignored. Anything else gives nothing.
+std::optional<DeviceEntry> parseDevice(std::string_view text);
+
+// Each string as one entry, or as a malformed one.
+AllowList parseDevices(const std::vector<std::string>& strings);
+
+// The build's list (the QUORVIA_ALLOWED_DEVICES cache variable, split at ';', empty pieces
+// dropped); read once.
+const AllowList& allowedDevices();
+
+// An unrestricted list allows everything; otherwise an entry must have the vendor, and the
+// product too unless it leaves the product open. Malformed strings match nothing.
+bool allows(const AllowList& list, int vendor, int product);
 bool allows(int vendor, int product);
 
 // "vvvv:pppp", or "vvvv:*" for an open product, as the device manager logs it.

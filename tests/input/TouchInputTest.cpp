@@ -28,7 +28,7 @@ protected:
         std::optional<Frame> frame;
     };
 
-    TouchInput& start(std::vector<Brand::DeviceEntry> allowList = {}) {
+    TouchInput& start(Brand::AllowList allowList = {}) {
         input = std::make_unique<TouchInput>(hid, clock, std::move(allowList));
         input->onContacts = [this](const TouchInput::Screen& s, FrameView f) {
             frames.push_back({s.key, Frame(f.begin(), f.end())});
@@ -80,6 +80,42 @@ TEST_F(TouchInputTest, AllowListGivesOneDictionaryPerEntryAndNoBareOne) {
     EXPECT_EQ(hid.matching(), (std::vector<HidMatching>{{0x0D, 0x04, 0x04e7, 0x0020}, {0x0D, 0x04, 0x0eef, std::nullopt}}));
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines[0], "this build drives only: 04e7:0020, 0eef:*");
+}
+
+TEST_F(TouchInputTest, MalformedAllowListEntriesMatchNothingAndAreLoggedOnce) {
+    const HidMatching exact{0x0D, 0x04, 0x04e7, 0x0020};
+    struct Row {
+        const char* name;
+        std::vector<std::string> strings;
+        std::vector<HidMatching> matching;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"beside a valid entry", {"04e7:0020", "0x04e7:0x0022", "04e7:0x0022"}, {exact},
+         {"this build drives only: 04e7:0020",
+          "allow-list entry \"0x04e7:0x0022\" is malformed; it allows nothing",
+          "allow-list entry \"04e7:0x0022\" is malformed; it allows nothing", "touch screens opened exclusively"}},
+        {"no valid entry at all", {"04E7-0022", "04e7/0022"}, {},
+         {"this build drives no touch screen: its allow-list has no valid entry",
+          "allow-list entry \"04E7-0022\" is malformed; it allows nothing",
+          "allow-list entry \"04e7/0022\" is malformed; it allows nothing", "touch screens opened exclusively"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        hid = SimHidManager();
+        log.lines.clear();
+        changes.clear();
+        start(Brand::parseDevices(row.strings));
+        EXPECT_EQ(hid.matching(), row.matching);
+        // Even a device that the manager reports anyway is refused, unless an entry names it.
+        hid.setDeviceMatching({{0x0D, 0x04, std::nullopt, std::nullopt}});
+        const HidDevice asWritten = plugScreen("Typo", 0x04e7, 0x0022);
+        EXPECT_TRUE(hid.isClosed(asWritten));
+        EXPECT_TRUE(changes.empty());
+        std::vector<std::string> lines(log.lines.begin(), log.lines.end() - 1);
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(log.lines.back(), "Typo (04e7:0022): not supported by this build; leaving it to the desktop");
+    }
 }
 
 TEST_F(TouchInputTest, RefusedExclusiveOpenFallsBackToSharedOrFails) {

@@ -21,45 +21,65 @@ TEST(BrandTest, IdentityComesFromTheBuild) {
     EXPECT_EQ(&Brand::name(), &Brand::name());
 }
 
-TEST(BrandTest, ParsesAllowListStrings) {
+TEST(BrandTest, ParsesExactlyVendorOrVendorColonProduct) {
     struct Row {
         const char* text;
-        std::vector<DeviceEntry> expected;
+        std::optional<DeviceEntry> expected;  // nothing: malformed
     } rows[] = {
-        {"04E7:0020", {{0x04E7, 0x0020}}},
-        {"04e7:0020", {{0x04E7, 0x0020}}},
-        {"04e7", {{0x04E7, std::nullopt}}},
-        {"04e7:zz", {{0x04E7, std::nullopt}}},   // a product that is no number is left open
-        {"04e7:", {{0x04E7, std::nullopt}}},
-        {":0020", {{0x0020, std::nullopt}}},     // the empty piece before the colon is dropped
-        {"04e7::0020", {{0x04E7, 0x0020}}},
-        {"04e7:0020:0001", {{0x04E7, 0x0020}}},
-        {"+1a:-2", {{0x1A, -2}}},
-        {"zz:0020", {}},
-        {"0x04e7", {}},                          // no prefix is understood
-        {"", {}},
-        {":", {}},
-        {"-", {}},
-        {" 04e7", {}},
-        {"fffffffff", {}},                       // past the integer range
-        {"7fffffff:80000000", {{0x7FFFFFFF, std::nullopt}}},
+        {"04E7:0020", DeviceEntry{0x04E7, 0x0020}},
+        {"04e7:0020", DeviceEntry{0x04E7, 0x0020}},
+        {"04e7", DeviceEntry{0x04E7, std::nullopt}},
+        {"4e7:20", DeviceEntry{0x04E7, 0x0020}},
+        {"0:0", DeviceEntry{0, 0}},
+        {"ffff:FFFF", DeviceEntry{0xFFFF, 0xFFFF}},
+        {" 04e7:0020\t", DeviceEntry{0x04E7, 0x0020}},  // surrounding white space is ignored
+        // Each of these once parsed to something wider than meant, or to nothing at all.
+        {"0x04e7:0x0022", std::nullopt},
+        {"04e7:0x0022", std::nullopt},
+        {"0x04e7", std::nullopt},
+        {"04E7-0022", std::nullopt},
+        {"04e7/0022", std::nullopt},
+        {"04e7 0022", std::nullopt},
+        {"04e7:zz", std::nullopt},
+        {"04e7:", std::nullopt},
+        {":0020", std::nullopt},
+        {"04e7::0020", std::nullopt},
+        {"04e7:0020:0001", std::nullopt},
+        {"+1a:-2", std::nullopt},
+        {"-1", std::nullopt},
+        {"04e71", std::nullopt},                  // five digits: past 16 bits
+        {"04e7:00201", std::nullopt},
+        {"zz:0020", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {":", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(Brand::parseDevices({row.text}), row.expected);
+        EXPECT_EQ(Brand::parseDevice(row.text), row.expected);
+        const Brand::AllowList list = Brand::parseDevices({row.text});
+        EXPECT_TRUE(list.restricted());
+        if (row.expected) {
+            EXPECT_EQ(list, (Brand::AllowList{{*row.expected}, {}}));
+        } else {
+            EXPECT_EQ(list, (Brand::AllowList{{}, {row.text}}));
+        }
     }
     EXPECT_EQ(Brand::parseDevices({"zz", "04e7:0020", "", "0eef"}),
-              (std::vector<DeviceEntry>{{0x04E7, 0x0020}, {0x0EEF, std::nullopt}}));
+              (Brand::AllowList{{{0x04E7, 0x0020}, {0x0EEF, std::nullopt}}, {"zz", ""}}));
+    EXPECT_FALSE(Brand::parseDevices({}).restricted());
 }
 
 TEST(BrandTest, AllowsByVendorAndProduct) {
-    const std::vector<DeviceEntry> none;
-    const std::vector<DeviceEntry> exact{{0x04E7, 0x0020}};
-    const std::vector<DeviceEntry> vendor{{0x04E7, std::nullopt}};
-    const std::vector<DeviceEntry> both{{0x0EEF, 0x0001}, {0x04E7, 0x0020}};
+    const Brand::AllowList none;
+    const Brand::AllowList exact{{{0x04E7, 0x0020}}, {}};
+    const Brand::AllowList vendor{{{0x04E7, std::nullopt}}, {}};
+    const Brand::AllowList both{{{0x0EEF, 0x0001}, {0x04E7, 0x0020}}, {}};
+    const Brand::AllowList exactAndMalformed = Brand::parseDevices({"04e7:0020", "0x04e7", "04e7:0x0022"});
+    const Brand::AllowList onlyMalformed = Brand::parseDevices({"0x04e7:0x0022", "04E7-0022", "04e7/0022"});
     struct Row {
         const char* name;
-        const std::vector<DeviceEntry>* list;
+        const Brand::AllowList* list;
         int vendor, product;
         bool allowed;
     } rows[] = {
@@ -72,6 +92,10 @@ TEST(BrandTest, AllowsByVendorAndProduct) {
         {"anyProductEvenOpen", &vendor, 0x04E7, -1, true},
         {"secondEntry", &both, 0x04E7, 0x0020, true},
         {"productOfOtherEntry", &both, 0x04E7, 0x0001, false},
+        {"malformedBesideAnEntryAddsNothing", &exactAndMalformed, 0x04E7, 0x0022, false},
+        {"malformedBesideAnEntryKeepsTheEntry", &exactAndMalformed, 0x04E7, 0x0020, true},
+        {"onlyMalformedAllowsNothing", &onlyMalformed, 0x04E7, 0x0022, false},
+        {"onlyMalformedAllowsNoOtherDevice", &onlyMalformed, 0x1234, 0x5678, false},
     };
     for (const Row& row : rows) EXPECT_EQ(Brand::allows(*row.list, row.vendor, row.product), row.allowed) << row.name;
 }
@@ -88,7 +112,9 @@ TEST(BrandTest, BuildListIsTheCacheVariableSplitAtSemicolons) {
         }
     }
     EXPECT_EQ(Brand::allowedDevices(), Brand::parseDevices(pieces));
-    if (Brand::allowedDevices().empty()) {
+    // The build refuses a malformed list when it is configured.
+    EXPECT_TRUE(Brand::allowedDevices().malformed.empty());
+    if (!Brand::allowedDevices().restricted()) {
         EXPECT_TRUE(Brand::allows(0x1234, 0x5678));
     }
 }

@@ -80,7 +80,7 @@ protected:
         log = std::make_unique<LogRecorder>();
     }
 
-    TouchInput& start(std::vector<Brand::DeviceEntry> allowList = {}) {
+    TouchInput& start(Brand::AllowList allowList = {}) {
         manager = std::make_unique<LinuxHidManager>();
         input = std::make_unique<TouchInput>(*manager, scheduler, std::move(allowList));
         input->onContacts = [this](const TouchInput::Screen& s, FrameView f) {

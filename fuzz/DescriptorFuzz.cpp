@@ -5,18 +5,22 @@
 //   report = [header][header & 0x7F bytes]; header bit 7 makes the first byte the layout's
 //            report ID, so that most reports reach the decoder's slot logic.
 //
-// The decoder is checked against a plain reading of the same reports with HIDField::value: the
-// same frames, contacts within 0...4095, never more contacts than the frame can hold.
+// The descriptor parser is checked against a plain reading of the same bytes (PlainDescriptor.h):
+// the same fields, with the same usages, bit offsets and sizes, ranges, units and collection
+// paths. The decoder is checked against a plain reading of the same reports with HIDField::value:
+// the same frames, contacts within 0...4095, never more contacts than the frame can hold.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "PlainDescriptor.h"
 #include "hid/Contact.h"
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchDecoder.h"
@@ -28,6 +32,49 @@ using namespace quorvia;
 
 void check(bool ok) {
     if (!ok) std::abort();
+}
+
+void printField(const char* who, const HIDField& f) {
+    std::fprintf(stderr,
+                 "  %s: kind %d, report %u, usage %x:%x, bits %d+%d, logical %lld...%lld, physical %lld...%lld, "
+                 "unit %x, exponent %d, collections",
+                 who, static_cast<int>(f.kind), f.reportID, f.usagePage, f.usage, f.bitOffset, f.bitSize,
+                 static_cast<long long>(f.logicalMin), static_cast<long long>(f.logicalMax),
+                 static_cast<long long>(f.physicalMin), static_cast<long long>(f.physicalMax), f.unit, f.unitExponent);
+    for (const HIDCollection& c : f.collections) std::fprintf(stderr, " %x#%d", c.usage, c.instance);
+    std::fprintf(stderr, "\n");
+}
+
+// The tuned parser's result against the plain reading, naming the first difference.
+void checkSameDescriptor(const HIDDescriptor& fast, const plain::Descriptor& plain) {
+    if (fast.usesReportIDs != plain.usesReportIDs) {
+        std::fprintf(stderr, "usesReportIDs: parser %d, plain reading %d\n", fast.usesReportIDs, plain.usesReportIDs);
+        std::abort();
+    }
+    if (fast.fields.size() != plain.fields.size()) {
+        std::fprintf(stderr, "fields: parser %zu, plain reading %zu\n", fast.fields.size(), plain.fields.size());
+    }
+    const std::size_t common = std::min(fast.fields.size(), plain.fields.size());
+    for (std::size_t k = 0; k < common; ++k) {
+        if (fast.fields[k] == plain.fields[k]) continue;
+        std::fprintf(stderr, "field %zu differs\n", k);
+        printField("parser", fast.fields[k]);
+        printField("plain reading", plain.fields[k]);
+        std::abort();
+    }
+    check(fast.fields.size() == plain.fields.size());
+}
+
+bool inPen(const HIDField& f) {
+    return std::any_of(f.collections.begin(), f.collections.end(),
+                       [](const HIDCollection& c) { return c.usage == 0x000D0020 || c.usage == 0x000D0021; });
+}
+
+// A slot field is of its own usage, in the layout's report, inside the Touch Screen collection and
+// never a pen's.
+void checkSlotField(const TouchLayout& layout, const HIDField& f, std::uint32_t page, std::uint32_t usage) {
+    check(f.kind == HIDField::Kind::input && f.isUsage(page, usage) && f.reportID == layout.reportID);
+    check(!f.collections.empty() && f.collections.front().usage == 0x000D0004 && !inPen(f));
 }
 
 // The decoder's rules written out directly, one field value at a time.
@@ -113,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         input = input.subspan(2);
     }
     const HIDDescriptor descriptor(input.first(length));
+    checkSameDescriptor(descriptor, plain::DescriptorReader::read(input.first(length)));
     std::span<const std::uint8_t> rest = input.subspan(length);
 
     for (const HIDField& field : descriptor.fields) {
@@ -130,6 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!layout) return 0;
     check(!layout->slots.empty());
     check(layout->summary().starts_with("report "));
+    for (const TouchLayout::Slot& slot : layout->slots) {
+        checkSlotField(*layout, slot.x, HIDUsage::genericDesktop, HIDUsage::x);
+        checkSlotField(*layout, slot.y, HIDUsage::genericDesktop, HIDUsage::y);
+        check(slot.x.logicalMin < slot.x.logicalMax && slot.y.logicalMin < slot.y.logicalMax);
+        if (slot.tip) checkSlotField(*layout, *slot.tip, HIDUsage::digitizer, HIDUsage::tipSwitch);
+        if (slot.inRange) checkSlotField(*layout, *slot.inRange, HIDUsage::digitizer, HIDUsage::inRange);
+        if (slot.confidence) checkSlotField(*layout, *slot.confidence, HIDUsage::digitizer, HIDUsage::confidence);
+        if (slot.contactID) checkSlotField(*layout, *slot.contactID, HIDUsage::digitizer, HIDUsage::contactID);
+    }
 
     TouchDecoder decoder(*layout);
     PlainDecoder plain(*layout);

@@ -183,6 +183,10 @@ void TouchInput::inputReport(HidDevice device, std::span<const std::uint8_t> rep
     if (onRaw) onRaw(report, frame);
     if (!frame) return;
 
+    if (screen->decoder.repeatedIDs() && !screen->repeatsIDs) {
+        screen->repeatsIDs = true;
+        log(screen->name + " sent one contact identifier twice in a frame; keeping the first");
+    }
     if (!frame->empty() && std::equal(frame->begin(), frame->end(), screen->lastFrame.begin(), screen->lastFrame.end())) {
         if (!screen->repeatsWhileStill) {
             screen->repeatsWhileStill = true;

@@ -39,6 +39,7 @@ public:
         Frame lastFrame;            // the last frame delivered; empty at first
         double lastFrameTime = 0;   // scheduler seconds when lastFrame arrived
         bool repeatsWhileStill = false;  // seen to repeat reports while fingers rest
+        bool repeatsIDs = false;         // seen to send one identifier twice in a frame (logged once)
 
         // The layout's physical size when both dimensions are declared.
         std::optional<SizeMM> sizeMM() const;

@@ -471,6 +471,20 @@ TEST_F(TouchInputTest, ScreenThatRepeatsItsReportsIsMarkedOnceAndGetsNoRepeats) 
     EXPECT_EQ(log.count("Chatty repeats reports while fingers rest"), 1u);
 }
 
+TEST_F(TouchInputTest, RepeatedIdentifierReachesTheOwnerOnceAndIsLoggedOncePerScreen) {
+    start();
+    HidDevice d = plugScreen("Glitchy");
+    // A glitch reports one finger in both slots: a two-finger tap would become a pinch.
+    send(d, Frame{{3, 100, 100}, {3, 900, 900}});
+    send(d, Frame{{3, 110, 100}, {3, 910, 900}});
+    send(d, Frame{{3, 120, 100}, {4, 900, 900}});
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].second, (Frame{{3, 100, 100}}));
+    EXPECT_EQ(frames[1].second, (Frame{{3, 110, 100}}));
+    EXPECT_EQ(frames[2].second, (Frame{{3, 120, 100}, {4, 900, 900}}));
+    EXPECT_EQ(log.count("Glitchy sent one contact identifier twice in a frame; keeping the first"), 1u);
+}
+
 TEST_F(TouchInputTest, EqualEmptyFramesDoNotMarkTheScreen) {
     start();
     HidDevice d = plugScreen();

@@ -2,7 +2,8 @@
 // read back with the line reader on a small buffer, so line ends fall on every buffer boundary;
 // the lines must be those of a plain split, up to the first line that is too long or not UTF-8.
 // Each line then goes through the tool's report-line rule and the decoder of a fixed two-finger
-// screen: one output line per report line, each "partial" or a frame.
+// screen: one output line per report line, each "partial" or a frame. Each line is also read as
+// a line of a recording of the Linux HID tools: an event holds the bytes it declares, at most.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "entry/DecodeTool.h"
 #include "hid/HIDDescriptor.h"
+#include "hid/HidRecording.h"
 #include "hid/HexText.h"
 #include "hid/TouchLayout.h"
 #include "settings/Files.h"
@@ -78,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::size_t from = 0;
     std::size_t reportLines = 0;
     std::ostringstream out;
+    quorvia::HidRecording recording;
     while (lines.next(line)) {
         // The plain split: up to the next line feed, or the end without one.
         check(from < text.size());
@@ -86,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(line == text.substr(from, end - from));
         from = end + 1;
         if (quorvia::isReportLine(line)) ++reportLines;
+        if (recording.read(line) == quorvia::HidRecording::Line::event) {
+            check(recording.eventTime() >= 0 && recording.eventBytes().size() <= line.size() / 2);
+            decoder.decode(recording.eventBytes());
+        }
         quorvia::decodeReportLine(decoder, line, out);
     }
     if (lines.error() == quorvia::ReadError::none) {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "entry/HexFile.h"
+#include "entry/RecordingInput.h"
 #include "hid/HIDDescriptor.h"
 #include "hid/HexText.h"
 #include "hid/TouchLayout.h"
@@ -55,16 +55,44 @@ void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ost
     }
 }
 
-int decodeMain(const std::string& descriptorPath, const std::string& reportsPath, std::ostream& out) {
-    auto bytes = loadHex(descriptorPath, out);
-    if (!bytes) return 1;
-    std::optional<TouchLayout> layout = TouchLayout::from(HIDDescriptor(*bytes));
-    if (!layout) {
-        out << "no touch screen report\n";
+namespace {
+
+// The reports of a recording, each through the decoder as a report line is.
+int decodeRecorded(TouchDecoder& decoder, const std::string& path, int device, std::ostream& out) {
+    const ReadError error = forEachRecordedReport(path, device, [&](double, std::span<const std::uint8_t> report) {
+        if (std::optional<FrameView> frame = decoder.decode(report)) {
+            out << frameText(*frame) << '\n';
+        } else {
+            out << "partial\n";
+        }
+    });
+    if (error != ReadError::none) {
+        out << cannotReadLine(path, error) << '\n';
         return 1;
     }
-    TextLines reports(reportsPath);
+    return 0;
+}
+
+}  // namespace
+
+int decodeMain(const std::string& descriptorPath, const std::string& reportsPath, std::ostream& out) {
+    std::optional<TouchLayout> layout = loadTouchLayout(descriptorPath, out, std::cerr);
+    if (!layout) return 1;
     TouchDecoder decoder(*layout);
+
+    const RecordingScan scan = scanRecording(reportsPath);
+    if (scan.error != ReadError::none) {
+        out << cannotReadLine(reportsPath, scan.error) << '\n';
+        return 1;
+    }
+    if (scan.isRecording) {
+        // The recording's touch screen, or its first device when none has a touch layout.
+        std::optional<RecordedScreen> screen = touchScreenOf(scan.devices, std::cerr);
+        const int device = screen ? screen->device : (scan.devices.empty() ? 0 : scan.devices.begin()->first);
+        return decodeRecorded(decoder, reportsPath, device, out);
+    }
+
+    TextLines reports(reportsPath);
     std::string_view line;
     while (reports.next(line)) decodeReportLine(decoder, line, out);
     if (reports.error() != ReadError::none) {
@@ -74,8 +102,33 @@ int decodeMain(const std::string& descriptorPath, const std::string& reportsPath
     return 0;
 }
 
+int decodeRecordingMain(const std::string& path, std::ostream& out) {
+    const RecordingScan scan = scanRecording(path);
+    if (scan.error != ReadError::none) {
+        out << cannotReadLine(path, scan.error) << '\n';
+        return 1;
+    }
+    if (!scan.isRecording) {
+        out << "not a recording: " << path << '\n';
+        return 1;
+    }
+    std::optional<RecordedScreen> screen = touchScreenOf(scan.devices, std::cerr);
+    if (!screen) {
+        out << "no touch screen report\n";
+        return 1;
+    }
+    TouchDecoder decoder(screen->layout);
+    return decodeRecorded(decoder, path, screen->device, out);
+}
+
 void runDecode(const std::string& descriptorPath, const std::string& reportsPath) {
     const int status = decodeMain(descriptorPath, reportsPath, std::cout);
+    std::cout.flush();
+    std::exit(status);
+}
+
+void runDecodeRecording(const std::string& path) {
+    const int status = decodeRecordingMain(path, std::cout);
     std::cout.flush();
     std::exit(status);
 }

@@ -1,5 +1,6 @@
 // `--decode DESCRIPTOR REPORTS`: captured input reports, one per line of hex text, through the
-// decoder, one output line per report.
+// decoder, one output line per report. Either file may be a recording of the Linux HID tools,
+// which gives its descriptor or its reports; `--decode RECORDING` takes both from it.
 #pragma once
 
 #include <ostream>
@@ -35,7 +36,12 @@ void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ost
 // any length decodes in the memory of one line.
 int decodeMain(const std::string& descriptorPath, const std::string& reportsPath, std::ostream& out);
 
+// A recording's reports through the decoder of its touch screen; status as decodeMain, and 1 for
+// a file that is not a recording ("not a recording: PATH").
+int decodeRecordingMain(const std::string& path, std::ostream& out);
+
 // decodeMain on standard output, then ends the process with its status.
 [[noreturn]] void runDecode(const std::string& descriptorPath, const std::string& reportsPath);
+[[noreturn]] void runDecodeRecording(const std::string& path);
 
 }  // namespace quorvia

@@ -1,4 +1,5 @@
-// `--describe FILE`: what the system makes of a report descriptor written as hex text.
+// `--describe FILE`: what the system makes of a report descriptor written as hex text, or of the
+// descriptor in a recording of the Linux HID tools.
 #pragma once
 
 #include <ostream>

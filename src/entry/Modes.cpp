@@ -34,6 +34,8 @@ void describeMode(Arguments args, std::size_t at) { runDescribe(args[at + 1]); }
 
 void decodeMode(Arguments args, std::size_t at) { runDecode(args[at + 1], args[at + 2]); }
 
+void decodeRecordingMode(Arguments args, std::size_t at) { runDecodeRecording(args[at + 1]); }
+
 void replayMode(Arguments args, std::size_t at) { runReplay(args[at + 1], !findFlag(args, "--not-scrollable")); }
 
 // Tried top to bottom; the first row that matches runs. Modes that are not built yet have their
@@ -45,6 +47,7 @@ constexpr Mode modeTable[] = {
     {"fuzz", "--fuzz", 0, fuzzMode},
     {"describe", "--describe", 1, describeMode},
     {"decode", "--decode", 2, decodeMode},
+    {"decode", "--decode", 1, decodeRecordingMode},  // a recording holds descriptor and reports
     {"replay", "--replay", 1, replayMode},  // "--not-scrollable" anywhere turns scrolling off
 };
 

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <numeric>
 
+#include "entry/RecordingInput.h"
+#include "hid/TouchDecoder.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/GuiApplication.h"
 #include "platform/qt/QtDisplays.h"
@@ -92,15 +94,43 @@ void ReplaySession::deliver() {
     }
 }
 
+ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, std::vector<ReplayFrame>& frames) {
+    TouchDecoder decoder(screen.layout);
+    return forEachRecordedReport(path, screen.device, [&](double time, std::span<const std::uint8_t> report) {
+        if (std::optional<FrameView> frame = decoder.decode(report)) {
+            frames.push_back({time, Frame(frame->begin(), frame->end())});
+        }
+    });
+}
+
 int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
     logToFile = false;
 
-    const FileContents text = readTextFile(path, maxScriptBytes);
-    if (!text) {
-        out << cannotReadLine(path, text.error) << '\n';
+    const RecordingScan scan = scanRecording(path);
+    if (scan.error != ReadError::none) {
+        out << cannotReadLine(path, scan.error) << '\n';
         return 1;
     }
-    std::vector<ReplayFrame> frames = parseReplayScript(text.bytes);
+    std::vector<ReplayFrame> frames;
+    if (scan.isRecording) {
+        std::optional<RecordedScreen> screen = touchScreenOf(scan.devices, std::cerr);
+        if (!screen) {
+            out << "no touch screen report\n";
+            return 1;
+        }
+        const ReadError error = recordedFrames(path, *screen, frames);
+        if (error != ReadError::none) {
+            out << cannotReadLine(path, error) << '\n';
+            return 1;
+        }
+    } else {
+        const FileContents text = readTextFile(path, maxScriptBytes);
+        if (!text) {
+            out << cannotReadLine(path, text.error) << '\n';
+            return 1;
+        }
+        frames = parseReplayScript(text.bytes);
+    }
     if (frames.empty()) {
         out << "no frames in " << path << '\n';
         return 1;

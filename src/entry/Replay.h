@@ -16,6 +16,7 @@
 #include "events/CursorHider.h"
 #include "events/EventPoster.h"
 #include "gestures/GestureEngine.h"
+#include "entry/RecordingInput.h"
 #include "entry/ReplayScript.h"
 #include "hid/Contact.h"
 #include "mapping/DisplayMapper.h"
@@ -64,7 +65,10 @@ private:
     Timer endTimer_;
 };
 
-// Plays the script on the main event loop, writing the header, the events and "replay done" to
+// The frames of a recording's touch screen, each at the time of the report that completed it.
+ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, std::vector<ReplayFrame>& frames);
+
+// Plays the script (or a recording of the Linux HID tools) on the main event loop, writing the header, the events and "replay done" to
 // `out` (log lines go to standard error). Gives the exit status: 0 when the replay ran, 1 when
 // the script cannot be read, holds no frame, or has a frame more than a day from the first.
 // `scrollable` is the answer to every "does this point scroll" question.

@@ -23,7 +23,7 @@ constexpr Mode fullTable[] = {
     {"capture", "--capture", 0, noRun},   {"render-ui", "--render-ui", 1, noRun},
     {"check-device", "--check-device", 1, noRun}, {"fuzz", "--fuzz", 0, noRun},
     {"describe", "--describe", 1, noRun}, {"decode", "--decode", 2, noRun},
-    {"replay", "--replay", 1, noRun},
+    {"decode", "--decode", 1, noRun},     {"replay", "--replay", 1, noRun},
 };
 
 struct ChoiceRow {
@@ -39,8 +39,8 @@ TEST(ModeChoiceTest, FirstMatchingRowWinsAndShortFlagsFallThrough) {
         {"describeLastHasNoFile", {"--describe"}, nullptr, 0},
         {"describeAnywhere", {"x", "--describe", "f.hex"}, "describe", 2},
         {"captureBeatsDescribe", {"--describe", "f.hex", "--capture"}, "capture", 3},
-        {"decodeOneArgumentFallsToReplay", {"--replay", "s.txt", "--decode", "d.hex"}, "replay", 1},
-        {"decodeOneArgumentAloneIsNoMode", {"--decode", "d.hex"}, nullptr, 0},
+        {"decodeOneArgumentIsARecording", {"--replay", "s.txt", "--decode", "r.rec"}, "decode", 3},
+        {"decodeOneArgumentAlone", {"--decode", "r.rec"}, "decode", 1},
         {"decodeTwoArguments", {"--decode", "d.hex", "r.txt"}, "decode", 1},
         {"renderBeatsFuzz", {"--fuzz", "--render-ui", "out"}, "render-ui", 2},
         {"renderWithoutFolderFallsToFuzz", {"--fuzz", "--render-ui"}, "fuzz", 1},
@@ -103,7 +103,7 @@ TEST(ModeChoiceTest, UsageNamesEveryMode) {
 
 TEST(ProgramEntryTest, NoModePrintsUsageToStandardErrorWithStatus2) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--describe"}, {"--decode", "x.hex"}, {"--check-device"}, {"--hex"}}) {
+             {}, {"--describe"}, {"--decode"}, {"--check-device"}, {"--hex"}}) {
         testing::RunResult r = runQuorvia(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
@@ -152,12 +152,12 @@ TEST(ProgramEntryTest, HelpAndVersionNeverShadowAMode) {
     EXPECT_EQ(h.out, usageText());
 }
 
-TEST(ProgramEntryTest, DecodeWithOneArgumentFallsThroughToTheNextMode) {
+TEST(ProgramEntryTest, DecodeWithOneArgumentReadsItAsARecording) {
     const std::string descriptor = testing::dataPath("elo_04e7_0022.rdesc.hex");
-    // "--decode" takes "--describe" as its only argument and fails; describe runs on the fixture.
-    testing::RunResult r = runQuorvia({"--decode", "--describe", descriptor});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "report 1: 2 finger slots, x 0...4095 (16 bits), y 0...4095, contact count, device mode switch\n");
+    // "--decode" takes the descriptor as a recording; hex text is not one.
+    testing::RunResult r = runQuorvia({"--decode", descriptor});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "not a recording: " + descriptor + "\n");
 }
 
 TEST(ProgramEntryTest, FlagOrderDoesNotMatterAndTheTableOrderDecides) {

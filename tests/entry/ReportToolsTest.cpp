@@ -137,9 +137,9 @@ TEST(DecodeToolTest, UnreadableFilesPrintWhyWithStatus1) {
         {dataPath(eloDescriptor), dir.path() + "/missing.txt", "cannot read " + dir.path() + "/missing.txt (missing)\n"},
         {dataPath(eloDescriptor), fifo, "cannot read " + fifo + " (not a regular file)\n"},
         {dataPath(eloDescriptor), "/dev/zero", "cannot read /dev/zero (not a regular file)\n"},
-        // Read line by line: the lines before the bad one are already decoded.
+        // The file is looked over before any report is decoded: no output before the refusal.
         {dataPath(eloDescriptor), dir.write("bad.txt", twoFingers + "\n\xFF\n"),
-         "frame contacts=2 #0(120,3075) #1(2210,1800)\ncannot read " + dir.path() + "/bad.txt (not UTF-8)\n"},
+         "cannot read " + dir.path() + "/bad.txt (not UTF-8)\n"},
         {dataPath(eloDescriptor), dir.write("long.txt", std::string(TextLines::maxLineBytes + 1, '0')),
          "cannot read " + dir.path() + "/long.txt (too large)\n"},
         {dir.path() + "/d.hex", reports, "cannot read " + dir.path() + "/d.hex (missing)\n"},

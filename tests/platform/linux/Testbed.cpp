@@ -16,6 +16,8 @@
 #include <umockdev.h>
 #endif
 
+#include "support/Needs.h"
+
 namespace quorvia::testing {
 
 namespace {
@@ -52,9 +54,9 @@ bool inTestbedProcess() {
 
 void runCurrentTestInTestbed() {
 #ifndef QUORVIA_HAVE_UMOCKDEV
-    GTEST_SKIP() << "built without umockdev";
+    QUORVIA_NEEDS(false, "a build with umockdev");
 #else
-    if (!wrapperAvailable()) GTEST_SKIP() << "umockdev-wrapper is not installed";
+    QUORVIA_NEEDS(wrapperAvailable(), "umockdev-wrapper");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     const std::string self = selfPath();

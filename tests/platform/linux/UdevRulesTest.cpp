@@ -13,6 +13,7 @@
 
 #include "hid/HexText.h"
 #include "platform/linux/Subprocess.h"
+#include "support/Needs.h"
 #include "support/TestData.h"
 
 namespace quorvia {
@@ -244,7 +245,7 @@ protected:
 };
 
 TEST_F(UdevadmTest, TagsTheNodesOfTouchScreensOnAnyBusAndNothingElse) {
-    if (!canRun()) GTEST_SKIP() << "needs udevadm, root and a private mount namespace";
+    QUORVIA_NEEDS(canRun(), "udevadm, root and a private mount namespace");
     struct Row {
         const char* name;
         Nodes nodes;

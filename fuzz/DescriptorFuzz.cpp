@@ -130,14 +130,8 @@ public:
             frame_.push_back(Contact{id ? *id : i, scale(*x, slot.x), scale(*y, slot.y)});
         }
         if (seen_ < expected_) return std::nullopt;
-        // A repeated contact identifier is a glitch of the screen: the first contact with it stays.
         Frame done;
-        for (const Contact& c : frame_) {
-            if (std::none_of(done.begin(), done.end(), [&](const Contact& kept) { return kept.id == c.id; })) {
-                done.push_back(c);
-            }
-        }
-        frame_.clear();
+        done.swap(frame_);
         expected_ = seen_ = 0;
         return done;
     }

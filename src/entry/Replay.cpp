@@ -98,7 +98,9 @@ ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, 
     TouchDecoder decoder(screen.layout);
     return forEachRecordedReport(path, screen.device, [&](double time, std::span<const std::uint8_t> report) {
         if (std::optional<FrameView> frame = decoder.decode(report)) {
-            frames.push_back({time, Frame(frame->begin(), frame->end())});
+            Frame contacts(frame->begin(), frame->end());
+            contacts.resize(keepFirstOfEachID(contacts));
+            frames.push_back({time, std::move(contacts)});
         }
     });
 }

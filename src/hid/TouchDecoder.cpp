@@ -165,8 +165,7 @@ std::optional<FrameView> TouchDecoder::decode(std::span<const std::uint8_t> repo
 
     if (seen_ < expected_) return std::nullopt;
     std::swap(frame_, done_);
-    const std::size_t doneSize = keepFirstOfEachID(std::span(done_.data(), frameSize_));
-    repeatedIDs_ = doneSize != frameSize_;
+    const std::size_t doneSize = frameSize_;
     dropFrame();
     return FrameView(done_.data(), doneSize);
 }

@@ -19,12 +19,8 @@ public:
     // Takes one report as the device sent it (with its report ID byte when the layout uses IDs).
     // Gives the completed frame, or nothing when the report is foreign, rejected or leaves the
     // frame incomplete. The view stays valid until the next call; steady-state decoding
-    // allocates nothing. A frame never holds one identifier twice: the first contact of each
-    // identifier is kept.
+    // allocates nothing.
     std::optional<FrameView> decode(std::span<const std::uint8_t> report);
-
-    // Whether the last frame given held an identifier twice before the repeats were dropped.
-    bool repeatedIDs() const { return repeatedIDs_; }
 
     const TouchLayout& layout() const { return layout_; }
 
@@ -68,7 +64,6 @@ private:
     std::size_t frameSize_ = 0;
     int expected_ = 0;
     int seen_ = 0;
-    bool repeatedIDs_ = false;
 };
 
 }  // namespace quorvia

@@ -35,7 +35,12 @@ int integerProperty(const HidManager& manager, HidDevice device, std::string_vie
 }  // namespace
 
 TouchInput::Screen::Screen(int key, HidDevice device, std::string name, TouchLayout layout)
-    : key(key), device(device), name(std::move(name)), layout(std::move(layout)), decoder(this->layout) {}
+    : key(key), device(device), name(std::move(name)), layout(std::move(layout)), decoder(this->layout) {
+    // Both frames take turns holding the latest one; sized once for the largest, neither grows.
+    const std::size_t largest = std::max<std::size_t>(this->layout.slots.size(), 64);
+    lastFrame.reserve(largest);
+    incoming.reserve(largest);
+}
 
 std::optional<SizeMM> TouchInput::Screen::sizeMM() const {
     if (!layout.physicalWidthMM || !layout.physicalHeightMM) return std::nullopt;
@@ -183,21 +188,28 @@ void TouchInput::inputReport(HidDevice device, std::span<const std::uint8_t> rep
     if (onRaw) onRaw(report, frame);
     if (!frame) return;
 
-    if (screen->decoder.repeatedIDs() && !screen->repeatsIDs) {
-        screen->repeatsIDs = true;
-        log(screen->name + " sent one contact identifier twice in a frame; keeping the first");
+    // A glitching screen can name one identifier twice in a frame; the engine would take the copy
+    // for another finger (a two-finger tap becomes a pinch), so only the first of each goes on.
+    // assign() and the swap below reuse the vectors' storage: steady frames allocate nothing.
+    Frame& incoming = screen->incoming;
+    incoming.assign(frame->begin(), frame->end());
+    if (const std::size_t kept = keepFirstOfEachID(incoming); kept != incoming.size()) {
+        incoming.resize(kept);
+        if (!screen->repeatsIDs) {
+            screen->repeatsIDs = true;
+            log(screen->name + " sent one contact identifier twice in a frame; keeping the first");
+        }
     }
-    if (!frame->empty() && std::equal(frame->begin(), frame->end(), screen->lastFrame.begin(), screen->lastFrame.end())) {
+    if (!incoming.empty() && incoming == screen->lastFrame) {
         if (!screen->repeatsWhileStill) {
             screen->repeatsWhileStill = true;
             log(screen->name + " repeats reports while fingers rest");
         }
     }
-    // assign() reuses the vector's storage, so steady-state frames allocate nothing.
-    screen->lastFrame.assign(frame->begin(), frame->end());
+    std::swap(screen->lastFrame, incoming);
     screen->lastFrameTime = scheduler_.now();
     updateRepeatTimer();
-    if (onContacts) onContacts(*screen, *frame);
+    if (onContacts) onContacts(*screen, screen->lastFrame);
 }
 
 void TouchInput::repeatTick() {

@@ -40,6 +40,7 @@ public:
         double lastFrameTime = 0;   // scheduler seconds when lastFrame arrived
         bool repeatsWhileStill = false;  // seen to repeat reports while fingers rest
         bool repeatsIDs = false;         // seen to send one identifier twice in a frame (logged once)
+        Frame incoming;                  // the frame being taken in; storage reused
 
         // The layout's physical size when both dimensions are declared.
         std::optional<SizeMM> sizeMM() const;

@@ -92,9 +92,6 @@ TEST(TouchDecoder, FramesOfAFiveSlotScreenWithContactCount) {
           {Bytes{2, 1, 1, 1, 1, 1, 1, 1}, std::nullopt},
           {Bytes{}, std::nullopt},
           {report(0, second), hybrid}}},
-        {"an identifier repeated in a frame keeps its first contact",
-         {{report(3, {at(4, 1, 1), at(4, 9, 9), at(5, 2, 2)}), Frame{{4, 1, 1}, {5, 2, 2}}}}},
-        {"and so across the reports of a hybrid frame", {{report(7, first), std::nullopt}, {report(0, first), firstFive}}},
         {"too short for the count: a frame of every slot it can read",
          {{Bytes{1, 1, 9, 0x10, 0, 0x20, 0, 1, 8, 0x30}, Frame{{9, 16, 32}}}}},
     };
@@ -104,15 +101,6 @@ TEST(TouchDecoder, FramesOfAFiveSlotScreenWithContactCount) {
             EXPECT_EQ(decode(decoder, c.steps[k].report), c.steps[k].expected) << c.name << ", report " << k;
         }
     }
-}
-
-TEST(TouchDecoder, TellsWhetherTheLastFrameRepeatedAnIdentifier) {
-    const TouchScreenShape s;
-    TouchDecoder decoder = decoderFor(s);
-    ASSERT_TRUE(decoder.decode(testing::touchReport(s, 2, {at(4, 1, 1), at(4, 9, 9)})));
-    EXPECT_TRUE(decoder.repeatedIDs());
-    ASSERT_TRUE(decoder.decode(testing::touchReport(s, 2, {at(4, 1, 1), at(5, 9, 9)})));
-    EXPECT_FALSE(decoder.repeatedIDs());
 }
 
 TEST(TouchDecoder, NegativeCountFromASignedFieldDropsTheFrame) {

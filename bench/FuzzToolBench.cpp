@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entry/FuzzTool.h"
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "support/TestData.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "settings/Brand.h"
 
 namespace {

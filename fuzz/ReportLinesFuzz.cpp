@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,7 @@
 #include "entry/DecodeTool.h"
 #include "hid/HIDDescriptor.h"
 #include "hid/HidRecording.h"
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "hid/TouchLayout.h"
 #include "settings/Files.h"
 
@@ -81,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::size_t reportLines = 0;
     std::ostringstream out;
     quorvia::HidRecording recording;
+    quorvia::ReportPrinter printer(decoder, out);
+    std::vector<std::uint8_t> scratch;
     while (lines.next(line)) {
         // The plain split: up to the next line feed, or the end without one.
         check(from < text.size());
@@ -89,11 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(line == text.substr(from, end - from));
         from = end + 1;
         if (quorvia::isReportLine(line)) ++reportLines;
+        // The one-pass reading of a report line against the plain rule and the plain hex reading.
+        const auto fast = quorvia::readReportLine(line, scratch);
+        check(fast.has_value() == quorvia::isReportLine(line));
+        if (fast) {
+            const std::vector<std::uint8_t> plain = quorvia::hexBytes(line);
+            check(std::equal(fast->begin(), fast->end(), plain.begin(), plain.end()));
+        }
         if (recording.read(line) == quorvia::HidRecording::Line::event) {
             check(recording.eventTime() >= 0 && recording.eventBytes().size() <= line.size() / 2);
-            decoder.decode(recording.eventBytes());
+            quorvia::TouchDecoder other(*layout);
+            other.decode(recording.eventBytes());
         }
-        quorvia::decodeReportLine(decoder, line, out);
+        printer.line(line);
     }
     if (lines.error() == quorvia::ReadError::none) {
         check(from >= text.size());
@@ -105,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(bad.size() > maxLine || !quorvia::isValidUtf8(bad));
     }
 
+    printer.flush();
     std::size_t outputLines = 0;
     std::istringstream printed(out.str());
     for (std::string o; std::getline(printed, o); ++outputLines) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "hid/TextNotation.h"
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/QtScheduler.h"
@@ -15,13 +16,8 @@ namespace quorvia {
 CapturePrinter::CapturePrinter(std::ostream& out, std::span<const std::string> args) : out_(out), args_(args) {}
 
 void CapturePrinter::report(std::span<const std::uint8_t> report, std::optional<FrameView> frame, double time) {
-    static const char digits[] = "0123456789abcdef";
     current_.clear();
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        if (i > 0) current_ += ' ';
-        current_ += digits[report[i] >> 4];
-        current_ += digits[report[i] & 0xF];
-    }
+    appendHex(current_, report);
     // A screen that repeats its report while fingers rest prints once.
     if (current_ == last_) return;
     std::swap(current_, last_);
@@ -30,7 +26,7 @@ void CapturePrinter::report(std::span<const std::uint8_t> report, std::optional<
     if (frame) {
         for (const Contact& c : *frame) {
             if (!contacts.empty()) contacts += ' ';
-            contacts += '#' + std::to_string(c.id) + '(' + std::to_string(c.x) + ',' + std::to_string(c.y) + ')';
+            appendContact(contacts, c);
         }
     }
     char stamp[64];

@@ -6,24 +6,11 @@
 
 #include "entry/RecordingInput.h"
 #include "hid/HIDDescriptor.h"
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "hid/TouchLayout.h"
 #include "settings/Files.h"
 
 namespace quorvia {
-
-std::string contactText(const Contact& contact) {
-    return "#" + std::to_string(contact.id) + "(" + std::to_string(contact.x) + "," + std::to_string(contact.y) + ")";
-}
-
-std::string frameText(FrameView frame) {
-    std::string text = "frame contacts=" + std::to_string(frame.size()) + " ";
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (i > 0) text += ' ';
-        text += contactText(frame[i]);
-    }
-    return text;
-}
 
 bool isReportLine(std::string_view line) {
     if (line.empty() || line.front() == '#') return false;
@@ -35,22 +22,45 @@ bool isReportLine(std::string_view line) {
     return true;
 }
 
-void decodeReportLine(TouchDecoder& decoder, std::string_view line, std::ostream& out) {
-    if (!isReportLine(line)) return;
-    const std::vector<std::uint8_t> report = hexBytes(line);
-    if (std::optional<FrameView> frame = decoder.decode(report)) {
-        out << frameText(*frame) << '\n';
+namespace {
+
+// Output is written once this much has gathered.
+constexpr std::size_t printChunk = 64 * 1024;
+
+}  // namespace
+
+ReportPrinter::ReportPrinter(TouchDecoder& decoder, std::ostream& out) : decoder_(decoder), out_(out) {
+    text_.reserve(printChunk + 4096);
+}
+
+ReportPrinter::~ReportPrinter() { flush(); }
+
+void ReportPrinter::report(std::span<const std::uint8_t> bytes) {
+    if (std::optional<FrameView> frame = decoder_.decode(bytes)) {
+        appendFrame(text_, *frame);
+        text_ += '\n';
     } else {
-        out << "partial\n";
+        text_ += "partial\n";
     }
+    if (text_.size() >= printChunk) flush();
+}
+
+void ReportPrinter::line(std::string_view line) {
+    if (std::optional<std::span<const std::uint8_t>> bytes = readReportLine(line, bytes_)) report(*bytes);
+}
+
+void ReportPrinter::flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
 }
 
 void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ostream& out) {
+    ReportPrinter printer(decoder, out);
     std::size_t start = 0;
     while (start < reports.size()) {
         std::size_t end = reports.find('\n', start);
         if (end == std::string_view::npos) end = reports.size();
-        decodeReportLine(decoder, reports.substr(start, end - start), out);
+        printer.line(reports.substr(start, end - start));
         start = end + 1;
     }
 }
@@ -59,13 +69,10 @@ namespace {
 
 // The reports of a recording, each through the decoder as a report line is.
 int decodeRecorded(TouchDecoder& decoder, const std::string& path, int device, std::ostream& out) {
-    const ReadError error = forEachRecordedReport(path, device, [&](double, std::span<const std::uint8_t> report) {
-        if (std::optional<FrameView> frame = decoder.decode(report)) {
-            out << frameText(*frame) << '\n';
-        } else {
-            out << "partial\n";
-        }
-    });
+    ReportPrinter printer(decoder, out);
+    const ReadError error = forEachRecordedReport(
+        path, device, [&](double, std::span<const std::uint8_t> report) { printer.report(report); });
+    printer.flush();
     if (error != ReadError::none) {
         out << cannotReadLine(path, error) << '\n';
         return 1;
@@ -93,8 +100,10 @@ int decodeMain(const std::string& descriptorPath, const std::string& reportsPath
     }
 
     TextLines reports(reportsPath);
+    ReportPrinter printer(decoder, out);
     std::string_view line;
-    while (reports.next(line)) decodeReportLine(decoder, line, out);
+    while (reports.next(line)) printer.line(line);
+    printer.flush();
     if (reports.error() != ReadError::none) {
         out << cannotReadLine(reportsPath, reports.error()) << '\n';
         return 1;

@@ -3,20 +3,17 @@
 // which gives its descriptor or its reports; `--decode RECORDING` takes both from it.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hid/Contact.h"
 #include "hid/TouchDecoder.h"
 
 namespace quorvia {
-
-// "#id(x,y)": the notation shared with the capture output and the replay script.
-std::string contactText(const Contact& contact);
-
-// "frame contacts=N " followed by the contacts joined by single spaces (so a lift keeps the space).
-std::string frameText(FrameView frame);
 
 // Whether a line of a reports file is a report. Lines starting with '#' are comments; lines of only
 // spaces and tabs are skipped; so is a line holding a letter other than a-f (either case) or x,
@@ -24,11 +21,29 @@ std::string frameText(FrameView frame);
 // carriage return is not trimmed: such a line is an empty report.
 bool isReportLine(std::string_view line);
 
-// One line of a reports file: a report line goes to the decoder and prints "partial" or the
-// frame; any other line prints nothing.
-void decodeReportLine(TouchDecoder& decoder, std::string_view line, std::ostream& out);
+// Reports through a decoder, printing one line for each: the frame it completed (in the contact
+// notation of TextNotation.h) or "partial". Output is gathered and written in large pieces, and
+// steady decoding allocates nothing, so a file of millions of lines decodes at disk speed.
+class ReportPrinter {
+public:
+    ReportPrinter(TouchDecoder& decoder, std::ostream& out);
+    ~ReportPrinter();  // writes what is left
+    ReportPrinter(const ReportPrinter&) = delete;
+    ReportPrinter& operator=(const ReportPrinter&) = delete;
 
-// decodeReportLine for every line of `reports`.
+    void report(std::span<const std::uint8_t> bytes);
+    // One line of a reports file: a report line is decoded and printed; any other prints nothing.
+    void line(std::string_view line);
+    void flush();
+
+private:
+    TouchDecoder& decoder_;
+    std::ostream& out_;
+    std::vector<std::uint8_t> bytes_;
+    std::string text_;
+};
+
+// ReportPrinter::line for every line of `reports`.
 void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ostream& out);
 
 // Gives the exit status: 1 when a file cannot be read ("cannot read PATH (reason)") or the

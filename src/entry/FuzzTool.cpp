@@ -8,7 +8,7 @@
 #include "entry/HexFile.h"
 #include "entry/SplitMix64.h"
 #include "hid/HIDDescriptor.h"
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "hid/TouchDecoder.h"
 #include "hid/TouchLayout.h"
 

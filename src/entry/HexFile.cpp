@@ -1,6 +1,6 @@
 #include "entry/HexFile.h"
 
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "settings/Files.h"
 
 namespace quorvia {

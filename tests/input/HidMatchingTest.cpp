@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "input/ReportDescriptor.h"
 #include "platform/sim/SimHidManager.h"
 #include "support/TestData.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hid/Contact.h"
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "settings/Log.h"
 
 namespace quorvia::testing {

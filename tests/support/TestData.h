@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 
 namespace quorvia::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hid/HexText.h"
+#include "hid/TextNotation.h"
 #include "platform/linux/Subprocess.h"
 #include "support/Needs.h"
 #include "support/TestData.h"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "hid/HIDDescriptor.h"
@@ -18,34 +19,17 @@ namespace {
 constexpr std::size_t idDigits = 4;
 constexpr std::size_t maxInstanceDigits = 8;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// At most four digits here, so the value fits.
-std::optional<int> readHex(std::string_view text) {
-    int value = 0;
-    for (char c : text) {
-        const int digit = hexDigit(c);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 // Bus, vendor and product from "BBBB:VVVV:PPPP.NNNN".
 bool parseHidDeviceName(std::string_view name, HidSysfsDevice& device) {
     constexpr std::size_t idsLength = 3 * idDigits + 2;
     if (name.size() < idsLength + 1 + idDigits || name.size() > idsLength + 1 + maxInstanceDigits) return false;
     if (name[idDigits] != ':' || name[2 * idDigits + 1] != ':' || name[idsLength] != '.') return false;
-    const std::optional<int> bus = readHex(name.substr(0, idDigits));
-    const std::optional<int> vendor = readHex(name.substr(idDigits + 1, idDigits));
-    const std::optional<int> product = readHex(name.substr(2 * idDigits + 2, idDigits));
+    const std::optional<int> bus = Brand::readUsbID(name.substr(0, idDigits));
+    const std::optional<int> vendor = Brand::readUsbID(name.substr(idDigits + 1, idDigits));
+    const std::optional<int> product = Brand::readUsbID(name.substr(2 * idDigits + 2, idDigits));
     const std::string_view instance = name.substr(idsLength + 1);
-    const bool instanceIsHex = std::all_of(instance.begin(), instance.end(), [](char c) { return hexDigit(c) >= 0; });
+    const bool instanceIsHex =
+        std::all_of(instance.begin(), instance.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (!bus || !vendor || !product || !instanceIsHex) return false;
     device.bus = *bus;
     device.vendor = *vendor;

@@ -1,5 +1,6 @@
 #include "settings/Brand.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "BuildInfo.h"
@@ -10,24 +11,6 @@ namespace {
 
 // USB identifiers are 16 bits: 1 to 4 hex digits, nothing else.
 constexpr std::size_t maxHexDigits = 4;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<int> readHex(std::string_view text) {
-    if (text.empty() || text.size() > maxHexDigits) return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        const int digit = hexDigit(c);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return value;
-}
 
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\f\v";
@@ -50,6 +33,14 @@ std::vector<std::string> splitDropEmpty(std::string_view text, char separator) {
 
 }  // namespace
 
+std::optional<int> readUsbID(std::string_view text) {
+    if (text.empty() || text.size() > maxHexDigits) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 const std::string& name() {
     static const std::string value = QUORVIA_BUILD_NAME[0] != '\0' ? QUORVIA_BUILD_NAME : "Quorvia";
     return value;
@@ -68,10 +59,10 @@ const std::string& version() {
 std::optional<DeviceEntry> parseDevice(std::string_view text) {
     text = trimmed(text);
     const std::size_t colon = text.find(':');
-    std::optional<int> vendor = readHex(text.substr(0, colon));
+    std::optional<int> vendor = readUsbID(text.substr(0, colon));
     if (!vendor) return std::nullopt;
     if (colon == std::string_view::npos) return DeviceEntry{*vendor, std::nullopt};
-    std::optional<int> product = readHex(text.substr(colon + 1));
+    std::optional<int> product = readUsbID(text.substr(colon + 1));
     if (!product) return std::nullopt;
     return DeviceEntry{*vendor, *product};
 }

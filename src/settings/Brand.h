@@ -42,6 +42,10 @@ std::optional<DeviceEntry> parseDevice(std::string_view text);
 // Each string as one entry, or as a malformed one.
 AllowList parseDevices(const std::vector<std::string>& strings);
 
+// A USB identifier as the allow-list and the kernel's device names write it: 1 to 4 hex digits in
+// either case, nothing else (no sign, no "0x").
+std::optional<int> readUsbID(std::string_view text);
+
 // The build's list (the QUORVIA_ALLOWED_DEVICES cache variable, split at ';', empty pieces
 // dropped); read once.
 const AllowList& allowedDevices();

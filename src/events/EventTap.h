@@ -14,6 +14,9 @@ struct ObservedEvent {
     Point location;                    // global display points
     std::int64_t userData = 0;         // the source's user-data field (our marker when we posted it)
     std::int64_t sourceProcessId = 0;  // the process that posted it, 0 when unknown
+    // The platform knows the event came from a physical device, not from a program posting input
+    // (on X11: any device but the XTest slaves). Such an event is never ours.
+    bool fromPhysicalDevice = false;
 };
 
 class EventTap {

@@ -32,8 +32,8 @@ inline constexpr double postedEchoSeconds = 0.25;
 inline constexpr double postedEchoDistance = 2.0;
 
 // True when the event is taken to be the system's own: it carries the marker; or a touch frame
-// came less than 0.4 s ago; or this process posted it; or it lies less than 2 points from the
-// last posted event less than 0.25 s after it. `now` is the current time on the now() clock.
+// came less than 0.4 s ago; or, unless the platform says a physical device sent it, this process
+// posted it or it lies less than 2 points from the last posted event less than 0.25 s after it. `now` is the current time on the now() clock.
 bool isOurEvent(const ObservedEvent& event, double now, std::int64_t ownProcessId);
 
 }  // namespace quorvia

@@ -66,6 +66,20 @@ TEST(OwnEvent, RulesHoldStrictlyAtTheirBoundaries) {
     resetEventRecords();
 }
 
+TEST(OwnEvent, APhysicalDeviceIsNeverAnEchoButTouchingStillCoversIt) {
+    resetEventRecords();
+    const double now = 100.0;
+    lastPostedPoint = {300, 200};
+    lastPostedTime = now - 0.1;
+    ObservedEvent physical = realMove({300, 200}, 0, ownPid);
+    physical.fromPhysicalDevice = true;
+    EXPECT_FALSE(isOurEvent(physical, now, ownPid)) << "same place and time as our post, yet a real mouse";
+    EXPECT_TRUE(isOurEvent(realMove({300, 200}), now, ownPid)) << "the same from a program is our echo";
+    lastTouchActivity = now - 0.1;
+    EXPECT_TRUE(isOurEvent(physical, now, ownPid)) << "while touching, every event is ours";
+    resetEventRecords();
+}
+
 TEST(OwnEvent, InitialRecordsRecogniseNothingNearTheOrigin) {
     resetEventRecords();
     EXPECT_EQ(lastPostedPoint, (Point{-99999, -99999}));

@@ -82,7 +82,7 @@ TEST(UdevRulesTest, SeatUserGetsOnlyTheNodesTheHelperNamesThroughUaccess) {
     EXPECT_TRUE(paths[0].ends_with("/quorvia/quorvia-touch-classify")) << paths[0];
 }
 
-// The boot keyboard of the HID specification's examples.
+// A plain boot-protocol keyboard, as every USB keyboard offers.
 const Bytes keyboard = hexBytes(
     "05 01 09 06 a1 01 05 07 19 e0 29 e7 15 00 25 01 75 01 95 08 81 02 95 01 75 08 81 01"
     "95 05 75 01 05 08 19 01 29 05 91 02 95 01 75 03 91 01 95 06 75 08 15 00 25 65 05 07"

@@ -54,17 +54,6 @@ void ReportPrinter::flush() {
     text_.clear();
 }
 
-void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ostream& out) {
-    ReportPrinter printer(decoder, out);
-    std::size_t start = 0;
-    while (start < reports.size()) {
-        std::size_t end = reports.find('\n', start);
-        if (end == std::string_view::npos) end = reports.size();
-        printer.line(reports.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 namespace {
 
 // The reports of a recording, each through the decoder as a report line is.

@@ -43,9 +43,6 @@ private:
     std::string text_;
 };
 
-// ReportPrinter::line for every line of `reports`.
-void decodeReportLines(TouchDecoder& decoder, std::string_view reports, std::ostream& out);
-
 // Gives the exit status: 1 when a file cannot be read ("cannot read PATH (reason)") or the
 // descriptor has no touch screen report, else 0. The reports are read line by line, so a file of
 // any length decodes in the memory of one line.

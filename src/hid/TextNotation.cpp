@@ -75,21 +75,6 @@ bool expect(std::string_view text, std::size_t& i, char c) {
 
 }  // namespace
 
-void readHexBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    int high = notHex;
-    for (char c : text) {
-        const int digit = hexValues[static_cast<unsigned char>(c)];
-        if (digit == notHex) continue;
-        if (high == notHex) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
-            high = notHex;
-        }
-    }
-}
-
 std::optional<std::span<const std::uint8_t>> readReportLine(std::string_view line, std::vector<std::uint8_t>& scratch) {
     if (line.empty() || line.front() == '#') return std::nullopt;
     // Two loops without unpredictable branches: the first classifies every character, writing
@@ -118,7 +103,17 @@ std::optional<std::span<const std::uint8_t>> readReportLine(std::string_view lin
 std::vector<std::uint8_t> hexBytes(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
-    readHexBytes(text, bytes);
+    int high = notHex;
+    for (char c : text) {
+        const int digit = hexValues[static_cast<unsigned char>(c)];
+        if (digit == notHex) continue;
+        if (high == notHex) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
+            high = notHex;
+        }
+    }
     return bytes;
 }
 

@@ -19,8 +19,6 @@ namespace quorvia {
 // Keeps only hex digits (either case) and pairs them from the start, high digit first.
 // Everything else is dropped, so "05 0D", "050d" and "05,0d" read alike; a lone last digit is lost.
 std::vector<std::uint8_t> hexBytes(std::string_view text);
-// The same into `bytes`, reusing its storage.
-void readHexBytes(std::string_view text, std::vector<std::uint8_t>& bytes);
 // A line of a reports file: its bytes, read into `scratch` (which only grows), or nothing when it
 // is no report: empty, a comment ('#' first), only spaces and tabs, or text (it holds a letter
 // other than a-f, either case, or x).

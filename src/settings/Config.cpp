@@ -251,13 +251,8 @@ Config::Parsed Config::parse(std::string_view text) {
     // Member by member, so that one mistyped value costs only itself; unknown keys are ignored.
     forEachField(result.config, [&](const char* key, auto& field) {
         auto member = parsed.find(key);
-        if (member == parsed.end()) return;
-        auto value = field;
-        if (read(*member, value)) {
-            field = value;
-        } else {
-            result.invalidKeys.emplace_back(key);
-        }
+        // read() leaves the default in place when the member has the wrong type.
+        if (member != parsed.end() && !read(*member, field)) result.invalidKeys.emplace_back(key);
     });
     if (!result.invalidKeys.empty()) result.status = Parsed::Status::invalidValues;
     return result;

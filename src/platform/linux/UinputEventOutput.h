@@ -1,0 +1,102 @@
+// The event-output port through a uinput virtual device: an absolute pointer over the whole desktop
+// with two buttons, high-resolution wheels and the keys the shortcuts and keyboard type.
+//
+// It is the smooth-scroll path on X11 (pixel scrolls become fractions of a wheel detent) and the
+// path that also works on Wayland, where the compositor reads the device like any mouse and
+// keyboard. Setting the device up (open) is apart from writing its events, so the event stream can
+// be written into any descriptor, such as a test's pipe.
+//
+// Each operation is one write() of a few input_events ending in SYN_REPORT; a write that fails
+// drops that operation and is logged once. Wheel and key events go where the pointer is, as a
+// real wheel's and keyboard's do; the engine moves the pointer before it scrolls or zooms.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "events/DesktopShortcuts.h"
+#include "events/EventOutput.h"
+#include "mapping/Geometry.h"
+
+struct input_event;
+
+namespace quorvia {
+
+class UinputEventOutput final : public EventOutput {
+public:
+    // Pixels of scroll (display points) per wheel detent.
+    static constexpr double pixelsPerDetent = 60;
+    // High-resolution wheel units per detent, fixed by the kernel's input protocol.
+    static constexpr int hiResPerDetent = 120;
+    // Accumulated magnification (a fraction) per Ctrl+wheel detent.
+    static constexpr double magnificationPerDetent = 0.1;
+
+    // Creates the virtual device on `path` with absolute X and Y over `desktop` (the bounding box
+    // of every display, in points). Nothing, with one log line saying why, when the node cannot be
+    // opened or is not a uinput device. The shortcuts must outlive the output.
+    static std::unique_ptr<UinputEventOutput> open(const DesktopShortcuts& shortcuts, Rect desktop,
+                                                   const std::string& path = "/dev/uinput");
+
+    // Writes events into `fd`, which it owns, made non-blocking, and closes; no device is set up
+    // or destroyed. Positions are relative to `desktop`'s top-left corner.
+    UinputEventOutput(int fd, const DesktopShortcuts& shortcuts, Rect desktop);
+    // Releases every button and key it holds down, then destroys the device it created.
+    ~UinputEventOutput() override;
+
+    UinputEventOutput(const UinputEventOutput&) = delete;
+    UinputEventOutput& operator=(const UinputEventOutput&) = delete;
+
+    void move(Point p) override;
+    // Click counts are the desktop's business on evdev: it counts presses itself.
+    void press(MouseButton button, Point p, int clicks) override;
+    void release(MouseButton button, Point p, int clicks) override;
+    void drag(Point p, int clicks) override;
+    void scroll(const ScrollStep& step) override;
+    void magnify(double value, GesturePhase phase, Point at) override;
+    void rotate(double value, GesturePhase phase, Point at) override;
+    void shortcut(const Shortcut& shortcut, bool down) override;
+    bool openLauncher() override;
+    // uinput only writes: the pointer's position cannot be read back.
+    std::optional<Point> pointerLocation() override { return std::nullopt; }
+    void pause(double seconds) override;
+
+private:
+    // One wheel's position within a scroll, in high-resolution units.
+    struct Wheel {
+        double fraction = 0;      // not yet sent, below one unit
+        std::int64_t sent = 0;    // sent since the scroll began
+        std::int64_t detents = 0; // whole detents of `sent`, sent as classic wheel steps
+    };
+
+    class Frames;
+
+    void pointer(Point p, int button, int value);
+    // Sends the events in one write; false when they were dropped.
+    bool send(const Frames& frames);
+    void turn(Wheel& wheel, double units, std::uint16_t hiResCode, std::uint16_t classicCode, Frames& frames);
+    std::int32_t axis(double point, double origin, std::int32_t maximum) const;
+
+    int fd_;
+    bool created_ = false;     // a device of ours to destroy
+    bool guardSigpipe_ = false; // a pipe or socket, whose lost reader raises SIGPIPE
+    const DesktopShortcuts& shortcuts_;
+    Rect desktop_;
+    std::int32_t maxX_;
+    std::int32_t maxY_;
+
+    Wheel vertical_;
+    Wheel horizontal_;
+    double zoom_ = 0;  // magnification not yet sent as detents
+
+    std::bitset<2> buttonsHeld_;
+    std::bitset<768> keysHeld_;  // by evdev code, below KEY_CNT
+
+    bool writeFailureLogged_ = false;
+    bool unknownKeyLogged_ = false;
+    bool rotationLogged_ = false;
+};
+
+}  // namespace quorvia

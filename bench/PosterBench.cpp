@@ -4,7 +4,10 @@
 
 #include <fstream>
 
+#include "events/DesktopShortcuts.h"
 #include "events/EventPoster.h"
+#include "events/OwnEvent.h"
+#include "events/PrintingOutput.h"
 #include "platform/sim/VirtualScheduler.h"
 
 namespace {
@@ -15,11 +18,9 @@ using quorvia::Point;
 struct DryRun {
     quorvia::VirtualScheduler scheduler;
     std::ofstream sink{"/dev/null"};
-    EventPoster poster{scheduler};
-    DryRun() {
-        poster.dryRun = true;
-        poster.setDryRunOutput(sink);
-    }
+    quorvia::PrintingOutput printer{sink};
+    quorvia::OwnEvents records;
+    EventPoster poster{scheduler, printer, records, quorvia::DesktopShortcuts::forDesktop("")};
 };
 
 void BM_PosterMovePerEvent(benchmark::State& state) {

@@ -14,15 +14,14 @@
 //   (see timeStep, contactCount, identifier and coordinate for the encodings). Input that runs out
 //   mid-step reads as zeros.
 //
-// The setup byte chooses where the events go: the dry-run poster's lines, or the in-memory
-// event-output port (with or without gesture fields, failing to build events, without a pointer
-// location), and whether the engine has a pointer port.
+// The setup byte chooses where the events go: printed lines, or the in-memory event-output port
+// (with or without a launcher, without a pointer location), and whether the engine has a pointer
+// port.
 //
 // When the steps run out come a final empty frame and enough virtual time for every timer; then
 // every press must have its release, every scroll, glide and gesture its end, the engine must be
-// idle, without palm lock or glide, with no timer pending, and the port must hold no half-built
-// event. Along the way each report of the touches names every identifier once, on the display.
-// A broken rule prints what broke and aborts.
+// idle, without palm lock or glide, and with no timer pending. Along the way each report of the touches names every
+// identifier once, on the display. A broken rule prints what broke and aborts.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -37,9 +36,11 @@
 #include <vector>
 
 #include "events/CursorHider.h"
+#include "events/DesktopShortcuts.h"
 #include "events/EventOutput.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingOutput.h"
 #include "gestures/GestureEngine.h"
 #include "gestures/Pointer.h"
 #include "mapping/DisplayMapper.h"
@@ -64,11 +65,20 @@ using namespace quorvia;
 
 // The settings the input switches, in the order of its bits.
 constexpr std::array<bool Config::*, 14> switches = {
-    &Config::hideCursorWhileTouching, &Config::returnPointerAfterTouch, &Config::oneFingerScroll,
-    &Config::longPressRightClick,     &Config::smoothing,               &Config::momentum,
-    &Config::pinchZoom,               &Config::rotate,                  &Config::systemGestures,
-    &Config::edgeSwipes,              &Config::palmRejection,           &Config::swapXY,
-    &Config::invertX,                 &Config::invertY,
+    &Config::hideCursorWhileTouching,
+    &Config::returnPointerAfterTouch,
+    &Config::oneFingerScroll,
+    &Config::longPressRightClick,
+    &Config::smoothing,
+    &Config::momentum,
+    &Config::pinchZoom,
+    &Config::rotate,
+    &Config::systemGestures,
+    &Config::edgeSwipes,
+    &Config::palmRejection,
+    &Config::swapXY,
+    &Config::invertX,
+    &Config::invertY,
 };
 
 // The display: raw units map one to one onto points, as in the gesture tests.
@@ -106,9 +116,22 @@ public:
     // Sixteen small identifiers, so that repeats and returning fingers are common, and a few that
     // no device sends.
     std::int64_t identifier() {
-        static constexpr std::int64_t odd[16] = {-1, -2, std::numeric_limits<std::int64_t>::min(),
-                                                 std::numeric_limits<std::int64_t>::max(), 1LL << 32, 4096,
-                                                 65535, -65536, 16, 17, 255, 256, 1LL << 53, -(1LL << 53), 100, 1000};
+        static constexpr std::int64_t odd[16] = {-1,
+                                                 -2,
+                                                 std::numeric_limits<std::int64_t>::min(),
+                                                 std::numeric_limits<std::int64_t>::max(),
+                                                 1LL << 32,
+                                                 4096,
+                                                 65535,
+                                                 -65536,
+                                                 16,
+                                                 17,
+                                                 255,
+                                                 256,
+                                                 1LL << 53,
+                                                 -(1LL << 53),
+                                                 100,
+                                                 1000};
         const int b = byte();
         return b < 0xF0 ? b % 16 : odd[b % 16];
     }
@@ -117,9 +140,20 @@ public:
     std::int64_t coordinate() {
         static constexpr std::int64_t extreme[16] = {std::numeric_limits<std::int64_t>::min(),
                                                      std::numeric_limits<std::int64_t>::max(),
-                                                     -1, 0, 4095, 4096, 1LL << 53, (1LL << 53) + 1, -(1LL << 62),
-                                                     1LL << 62, 2147483647, -2147483648LL, 4294967295LL, 1000000007,
-                                                     -1000000007, 2048};
+                                                     -1,
+                                                     0,
+                                                     4095,
+                                                     4096,
+                                                     1LL << 53,
+                                                     (1LL << 53) + 1,
+                                                     -(1LL << 62),
+                                                     1LL << 62,
+                                                     2147483647,
+                                                     -2147483648LL,
+                                                     4294967295LL,
+                                                     1000000007,
+                                                     -1000000007,
+                                                     2048};
         const std::uint16_t v = word();
         if (v >= 0xFFF0) return extreme[v & 0xF];
         if (v >= 0xC000) return static_cast<std::int64_t>(static_cast<std::int16_t>(v)) * 1000003;
@@ -133,13 +167,11 @@ private:
 };
 
 // Setup bits.
-constexpr int dryRunPoster = 1 << 0;
-constexpr int noGestureFields = 1 << 1;
+constexpr int printingOutput = 1 << 0;
+constexpr int noLauncher = 1 << 1;
 constexpr int noPointerPort = 1 << 2;
 constexpr int pointerUnreadable = 1 << 3;
-constexpr int engineDryRun = 1 << 4;
 constexpr int outputWithoutPointer = 1 << 5;
-constexpr int eventsFailToBuild = 1 << 6;
 
 class FuzzPointer final : public Pointer {
 public:
@@ -151,51 +183,44 @@ public:
     }
 };
 
-// What reached the port, in the words of the dry-run poster, as far as the pairing checker reads
+// What reached the port, in the words of the printed lines, as far as the pairing checker reads
 // them.
 std::vector<std::string> portWords(const SimEventOutput& output) {
+    using Kind = SimEventOutput::Kind;
     std::vector<std::string> words;
     for (const SimEventOutput::Record& r : output.posted) {
-        if (r.integerField(EventField::sourceUserData) != touchEventMarker) fail("an event posted without the marker");
+        if (!std::isfinite(r.at.x) || !std::isfinite(r.at.y)) fail("an event at a point that is not finite");
         switch (r.kind) {
-            case SimEventOutput::Kind::mouse: {
-                if (!std::isfinite(r.location.x) || !std::isfinite(r.location.y)) {
-                    fail("a mouse event at a point that is not finite");
-                }
-                switch (r.mouseType) {
-                    case MouseEventType::leftMouseDown: words.emplace_back("leftDown"); break;
-                    case MouseEventType::leftMouseUp: words.emplace_back("leftUp"); break;
-                    case MouseEventType::rightMouseDown: words.emplace_back("rightDown"); break;
-                    case MouseEventType::rightMouseUp: words.emplace_back("rightUp"); break;
-                    case MouseEventType::mouseMoved: words.emplace_back("move"); break;
-                    case MouseEventType::leftMouseDragged: words.emplace_back("drag"); break;
-                }
+            case Kind::move:
+                words.emplace_back("move");
                 break;
-            }
-            case SimEventOutput::Kind::scroll: {
-                const auto phase = EventPoster::scrollPhase(r.integerField(EventField::scrollPhase));
-                const auto momentum = EventPoster::momentumPhase(r.integerField(EventField::scrollMomentumPhase));
-                if (!phase || !momentum) fail("a scroll event with a phase that has no name");
-                words.push_back("scroll phase=" + std::string(EventPoster::caseName(*phase)) +
-                                " momentum=" + std::string(EventPoster::caseName(*momentum)));
+            case Kind::press:
+                words.emplace_back(r.button == MouseButton::left ? "leftDown" : "rightDown");
                 break;
-            }
-            case SimEventOutput::Kind::blank: {
-                const std::int64_t kind = r.integerField(EventField::gestureKind);
-                if (kind == GestureValue::beginGesture) {
-                    words.emplace_back("gesture begin");
-                } else if (kind == GestureValue::endGesture) {
+            case Kind::release:
+                words.emplace_back(r.button == MouseButton::left ? "leftUp" : "rightUp");
+                break;
+            case Kind::drag:
+                words.emplace_back("drag");
+                break;
+            case Kind::scroll:
+                words.push_back("scroll phase=" + std::string(caseName(r.step.phase)) +
+                                " momentum=" + std::string(caseName(r.step.momentum)));
+                break;
+            case Kind::magnify:
+            case Kind::rotate:
+                if (r.phase == GesturePhase::began) words.emplace_back("gesture begin");
+                words.emplace_back(r.kind == Kind::magnify ? "magnify" : "rotate");
+                if (r.phase == GesturePhase::ended || r.phase == GesturePhase::cancelled) {
                     words.emplace_back("gesture end");
-                } else if (kind == GestureValue::magnify) {
-                    words.emplace_back("magnify");
-                } else if (kind == GestureValue::rotate) {
-                    words.emplace_back("rotate");
-                } else {
-                    fail("a gesture event of kind " + std::to_string(kind));
                 }
                 break;
-            }
-            case SimEventOutput::Kind::keyboard: words.emplace_back("key"); break;
+            case Kind::shortcut:
+                words.emplace_back("key");
+                break;
+            case Kind::launcher:
+                words.emplace_back("open");
+                break;
         }
     }
     return words;
@@ -204,7 +229,8 @@ std::vector<std::string> portWords(const SimEventOutput& output) {
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line.starts_with("EVENT ") ? line.substr(6) : line);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line.starts_with("EVENT ") ? line.substr(6) : line);
     return result;
 }
 
@@ -230,24 +256,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const int setup = in.byte();
 
-    resetEventRecords();
     VirtualScheduler clock(0.0);
     DisplayMapper mapper(config);
     mapper.useFakeBounds({0, 0, displaySize, displaySize});
     SimEventOutput output;
-    output.gestureFields = !(setup & noGestureFields);
-    output.failCreation = (setup & eventsFailToBuild) != 0;
+    output.hasLauncher = !(setup & noLauncher);
     if (setup & outputWithoutPointer) output.pointer = std::nullopt;
     std::ostringstream text;
-    EventPoster poster(clock, &output);
-    poster.dryRun = (setup & dryRunPoster) != 0;
-    poster.setDryRunOutput(text);
+    PrintingOutput printer(text);
+    const bool printing = (setup & printingOutput) != 0;
+    OwnEvents records;
+    EventPoster poster(clock, printing ? static_cast<EventOutput&>(printer) : output, records,
+                       DesktopShortcuts::forDesktop(""));
     SimCursor cursorPort;
     CursorHider cursor(&cursorPort);
     FuzzPointer pointer;
     if (setup & pointerUnreadable) pointer.where = std::nullopt;
     GestureEngine engine(config, mapper, poster, cursor, clock, (setup & noPointerPort) ? nullptr : &pointer);
-    engine.dryRun = (setup & engineDryRun) != 0;
     bool scrollable = false;
     engine.scrollableAt = [&scrollable](Point) { return scrollable; };
     engine.onTouches = [](std::span<const GestureEngine::Touch> touches) {
@@ -303,12 +328,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     engine.handle(Frame{});
     clock.advance(settleSeconds(config));
 
-    std::vector<std::string> faults = testing::pairingFaults(poster.dryRun ? lines(text.str()) : portWords(output));
+    std::vector<std::string> faults = testing::pairingFaults(printing ? lines(text.str()) : portWords(output));
     if (engine.state() != GestureEngine::State::idle) faults.emplace_back("engine not idle");
     if (engine.palmLocked()) faults.emplace_back("palm lock still on");
     if (engine.gliding()) faults.emplace_back("glide still running");
     if (const std::size_t n = clock.pending(); n != 0) faults.push_back(std::to_string(n) + " timer(s) pending");
-    if (output.open() != 0) faults.emplace_back("an event built and never posted");
     if (!faults.empty()) {
         std::string why;
         for (const std::string& fault : faults) why += "\n  " + fault;

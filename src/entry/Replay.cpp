@@ -35,19 +35,18 @@ Config ReplaySession::defaultConfig() {
 }
 
 ReplaySession::ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler,
-                             const DisplayPort* displays, std::ostream& out, const Config& config)
+                             const DisplayPort* displays, std::ostream& out, const DesktopShortcuts& shortcuts,
+                             const Config& config)
     : frames_(std::move(frames)),
       scrollable_(scrollable),
       scheduler_(scheduler),
       out_(out),
       mapper_(displays != nullptr ? DisplayMapper(config, *displays) : DisplayMapper(config)),
-      poster_(scheduler),
+      printer_(out_),
+      poster_(scheduler, printer_, records_, shortcuts),
       cursor_(nullptr, true),
       engine_(config, mapper_, poster_, cursor_, scheduler) {
     if (!mapper_.displayID) mapper_.useFakeBounds(madeUpBounds);
-    poster_.dryRun = true;
-    poster_.setDryRunOutput(out_);
-    engine_.dryRun = true;
     engine_.scrollableAt = [scrollable](Point) { return scrollable; };
 
     // Frames are handed over in order of due time, equal ones in file order.
@@ -67,8 +66,8 @@ void ReplaySession::start(std::function<void()> done) {
     const double tN = frames_.back().time;
     char duration[64];
     std::snprintf(duration, sizeof duration, "%.2f", tN - t0);
-    out_ << "replaying " << frames_.size() << " frames over " << duration << " s (scrollable="
-         << (scrollable_ ? "true" : "false") << ")\n";
+    out_ << "replaying " << frames_.size() << " frames over " << duration
+         << " s (scrollable=" << (scrollable_ ? "true" : "false") << ")\n";
     out_.flush();
 
     start_ = scheduler_.now();

@@ -7,17 +7,20 @@
 
 #include <cstddef>
 #include <functional>
-#include <span>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "events/CursorHider.h"
-#include "events/EventPoster.h"
-#include "gestures/GestureEngine.h"
 #include "entry/RecordingInput.h"
 #include "entry/ReplayScript.h"
+#include "events/CursorHider.h"
+#include "events/DesktopShortcuts.h"
+#include "events/EventPoster.h"
+#include "events/OwnEvent.h"
+#include "events/PrintingOutput.h"
+#include "gestures/GestureEngine.h"
 #include "hid/Contact.h"
 #include "mapping/DisplayMapper.h"
 #include "mapping/DisplayPort.h"
@@ -38,7 +41,8 @@ public:
     // frames land on a made-up 1920 x 1080 display left of the main one. The port, the
     // scheduler and `out` must outlive the session.
     ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler, const DisplayPort* displays,
-                  std::ostream& out, const Config& config = defaultConfig());
+                  std::ostream& out, const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment(),
+                  const Config& config = defaultConfig());
 
     // Prints the header and schedules the frames, each at its offset from the first, and the end
     // 2.5 s after the last: it prints "replay done" and calls `done`.
@@ -55,6 +59,8 @@ private:
     Scheduler& scheduler_;
     std::ostream& out_;
     DisplayMapper mapper_;
+    PrintingOutput printer_;
+    OwnEvents records_;
     EventPoster poster_;
     CursorHider cursor_;
     GestureEngine engine_;
@@ -68,10 +74,10 @@ private:
 // The frames of a recording's touch screen, each at the time of the report that completed it.
 ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, std::vector<ReplayFrame>& frames);
 
-// Plays the script (or a recording of the Linux HID tools) on the main event loop, writing the header, the events and "replay done" to
-// `out` (log lines go to standard error). Gives the exit status: 0 when the replay ran, 1 when
-// the script cannot be read, holds no frame, or has a frame more than a day from the first.
-// `scrollable` is the answer to every "does this point scroll" question.
+// Plays the script (or a recording of the Linux HID tools) on the main event loop, writing the header, the events and
+// "replay done" to `out` (log lines go to standard error). Gives the exit status: 0 when the replay ran, 1 when the
+// script cannot be read, holds no frame, or has a frame more than a day from the first. `scrollable` is the answer to
+// every "does this point scroll" question.
 int replayMain(const std::string& path, bool scrollable, std::ostream& out);
 
 // replayMain on standard output, then ends the process with its status.

@@ -1,96 +1,62 @@
-// The event-output port: builds synthetic input events and posts them into the desktop.
+// The event-output port: what the poster asks the desktop to do, in the engine's own terms.
 //
-// The poster creates one event at a time, fills it, then hands it back exactly once, either with
-// post() (into the desktop's input stream at the hardware level, where a real mouse's events
-// enter) or with discard(). An event that could not be created is `noEvent`; every other
-// operation accepts `noEvent` and does nothing with it.
+// Every operation is one decision of the poster (a move, a press with its click count, a scroll
+// step with its phase). How it reaches the desktop is the implementation's business: X11 turns a
+// scroll into wheel clicks, uinput into high-resolution wheel steps, the dry run into one printed
+// line. Implementations never throw; one that cannot deliver drops the event and logs once.
+//
+// Points are global display points, top-left origin, as the mapper gives them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "events/Shortcut.h"
 #include "mapping/Geometry.h"
 
 namespace quorvia {
 
-// Mouse event types, with the window server's type numbers (also used by the event tap).
-enum class MouseEventType : std::uint32_t {
-    leftMouseDown = 1,
-    leftMouseUp = 2,
-    rightMouseDown = 3,
-    rightMouseUp = 4,
-    mouseMoved = 5,
-    leftMouseDragged = 6,
-};
+enum class MouseButton : std::uint8_t { left, right };
 
-enum class MouseButton : std::uint32_t {
-    left = 0,
-    right = 1,
-};
+// Phases of a continuous scroll. The values are the dry-run case order, nothing more.
+enum class ScrollPhase : std::uint8_t { none, began, changed, ended, cancelled, mayBegin };
+// `continue_` is printed as "continue" (the plain word is reserved in C++).
+enum class MomentumPhase : std::uint8_t { none, begin, continue_, end };
+enum class GesturePhase : std::uint8_t { began, changed, ended, cancelled };
 
-// Numbers of the event fields the poster writes and the watcher reads. The gesture fields have
-// no public names; their numbers are fixed by the window server.
-struct EventField {
-    static constexpr std::uint32_t mouseClickState = 1;
-    static constexpr std::uint32_t sourceUnixProcessId = 41;
-    static constexpr std::uint32_t sourceUserData = 42;
-    static constexpr std::uint32_t eventType = 55;
-    static constexpr std::uint32_t scrollIsContinuous = 88;
-    static constexpr std::uint32_t scrollPhase = 99;
-    static constexpr std::uint32_t gestureKind = 110;
-    static constexpr std::uint32_t gestureMagnification = 113;  // double
-    static constexpr std::uint32_t gestureRotation = 114;       // double
-    static constexpr std::uint32_t scrollMomentumPhase = 123;
-    static constexpr std::uint32_t gesturePhase = 132;
-};
-
-// Values written into the gesture fields.
-struct GestureValue {
-    static constexpr std::int64_t gestureEventType = 29;  // field 55
-    static constexpr std::int64_t magnify = 8;            // field 110
-    static constexpr std::int64_t rotate = 5;             // field 110
-    static constexpr std::int64_t beginGesture = 61;      // field 110
-    static constexpr std::int64_t endGesture = 62;        // field 110
+// One step of a continuous scroll: pixels, positive when the fingers move right or down.
+struct ScrollStep {
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    ScrollPhase phase = ScrollPhase::none;
+    MomentumPhase momentum = MomentumPhase::none;
+    Point at;
 };
 
 class EventOutput {
 public:
-    // Opaque handle of an event under construction.
-    using Event = std::uint64_t;
-    static constexpr Event noEvent = 0;
-
     virtual ~EventOutput() = default;
 
-    // A mouse event of the given type at p (global display points) for the button.
-    virtual Event createMouseEvent(MouseEventType type, Point p, MouseButton button) = 0;
-    // A continuous scroll-wheel event in pixels with two wheels: wheel 1 vertical, wheel 2
-    // horizontal, signs as the window server defines them for wheel events.
-    virtual Event createScrollEvent(std::int32_t wheel1, std::int32_t wheel2) = 0;
-    // An event with no type and no source: the base of gesture events.
-    virtual Event createBlankEvent() = 0;
-    // A key-down or key-up event for a virtual key code (see Shortcut for the codes).
-    virtual Event createKeyboardEvent(std::uint16_t key, bool keyDown) = 0;
-
-    virtual void setIntegerField(Event event, std::uint32_t field, std::int64_t value) = 0;
-    virtual void setDoubleField(Event event, std::uint32_t field, double value) = 0;
-    virtual void setLocation(Event event, Point p) = 0;
-    // Replaces all modifier flags of a key event.
-    virtual void setFlags(Event event, std::uint64_t flags) = 0;
-
-    // Posts the event at the hardware level and releases it.
-    virtual void post(Event event) = 0;
-    // Releases the event without posting it.
-    virtual void discard(Event event) = 0;
-
-    // False when the platform cannot write the unnamed gesture fields; gesture events are then
-    // skipped. The answer must not change during the life of the process.
-    virtual bool gestureFieldsAvailable() = 0;
+    virtual void move(Point p) = 0;
+    // A button goes down or up at p; `clicks` is the click count of the sequence (1 to 3).
+    virtual void press(MouseButton button, Point p, int clicks) = 0;
+    virtual void release(MouseButton button, Point p, int clicks) = 0;
+    // The pointer moves with the left button held.
+    virtual void drag(Point p, int clicks) = 0;
+    virtual void scroll(const ScrollStep& step) = 0;
+    // Zoom and rotation gestures at `at`: a began step opens the gesture, an ended or cancelled
+    // one closes it. `value` is the step's magnification (fraction) or rotation (degrees).
+    virtual void magnify(double value, GesturePhase phase, Point at) = 0;
+    virtual void rotate(double value, GesturePhase phase, Point at) = 0;
+    // Types the shortcut's key chord once, or says its one half (down, then up).
+    virtual void shortcut(const Shortcut& shortcut, bool down) = 0;
+    // Opens the desktop's application launcher; false when this desktop has none.
+    virtual bool openLauncher() = 0;
 
     // Where the pointer is now, or nothing when that cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
-
     // Holds the calling thread between a button's press and its release, so applications see
-    // them as two moments. The real port sleeps; the in-memory one only records the request.
+    // them as two moments. Real outputs send what is queued first.
     virtual void pause(double seconds) = 0;
 };
 

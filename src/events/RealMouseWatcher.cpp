@@ -6,7 +6,8 @@
 
 namespace quorvia {
 
-RealMouseWatcher::RealMouseWatcher(EventTap& tap, const Scheduler& scheduler) : tap_(tap), scheduler_(scheduler) {}
+RealMouseWatcher::RealMouseWatcher(EventTap& tap, const Scheduler& scheduler, const OwnEvents& records)
+    : tap_(tap), scheduler_(scheduler), records_(records) {}
 
 void RealMouseWatcher::start() {
     if (running_) return;
@@ -26,7 +27,7 @@ void RealMouseWatcher::handle(const ObservedEvent& event) {
         tap_.enable();
         return;
     }
-    if (!onRealMouse || isOurEvent(event, scheduler_.now(), tap_.processId())) return;
+    if (!onRealMouse || records_.isOurs(event, scheduler_.now(), tap_.processId())) return;
     onRealMouse("(mouse/trackpad event type " + std::to_string(event.type) + " at " + pointText(event.location) + ")");
 }
 

@@ -1,7 +1,7 @@
 // Notices a real mouse or trackpad being used, so the engines can step back from touch.
 //
 // Listens to the session's mouse events through the event-tap port and reports each one that is
-// not the system's own (isOurEvent). It turns the tap back on whenever the platform switches it
+// not the system's own (OwnEvents::isOurs). It turns the tap back on whenever the platform switches it
 // off. There is no stop: the watcher lives as long as the application.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "events/EventTap.h"
+#include "events/OwnEvent.h"
 #include "settings/Scheduler.h"
 
 namespace quorvia {
@@ -22,8 +23,8 @@ public:
     static constexpr std::uint64_t eventMask = (1ull << 5) | (1ull << 1) | (1ull << 3) | (1ull << 25) | (1ull << 6) |
                                                (1ull << 7) | (1ull << 27) | (1ull << 22);
 
-    // The tap and scheduler must outlive the watcher.
-    RealMouseWatcher(EventTap& tap, const Scheduler& scheduler);
+    // The tap, scheduler and records must outlive the watcher.
+    RealMouseWatcher(EventTap& tap, const Scheduler& scheduler, const OwnEvents& records);
 
     RealMouseWatcher(const RealMouseWatcher&) = delete;
     RealMouseWatcher& operator=(const RealMouseWatcher&) = delete;
@@ -43,6 +44,7 @@ private:
 
     EventTap& tap_;
     const Scheduler& scheduler_;
+    const OwnEvents& records_;
     bool running_ = false;
 };
 

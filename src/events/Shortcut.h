@@ -1,47 +1,48 @@
 // The desktop shortcuts that multi-finger gestures and edge swipes type (EventPoster::press).
 //
-// The key codes and flags are the window server's virtual key codes and event-flag bits; the
-// names appear in the replay tool's output. An X11 event-output port translates each shortcut
-// by its `action` into the desktop's own key combination; the intended ones are:
-//   spaceRight     Ctrl+Alt+Right   (next workspace)
-//   spaceLeft      Ctrl+Alt+Left    (previous workspace)
-//   missionControl Super            (overview of all windows and workspaces)
-//   appExpose      the desktop's "windows of the current application" view where it has one
-//                  (Ctrl+F7 under KDE), otherwise the overview
-//   back           Alt+Left
-//   forward        Alt+Right
-//   showDesktop    Super+D
+// A shortcut is an action with the key chord this desktop binds it to. The chords come from the
+// per-desktop table (DesktopShortcuts); the name, with the keys in it, is what the replay tool
+// prints.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace quorvia {
 
-struct Shortcut {
-    enum class Action { spaceRight, spaceLeft, missionControl, appExpose, back, forward, showDesktop };
+// Keys by their X keysym: the one key naming every Linux keyboard layer understands. Outputs
+// turn them into keycodes (X11) or evdev codes (uinput).
+struct KeyChord {
+    // Modifiers first, the key last; all are pressed in order and released in reverse.
+    std::array<std::uint32_t, 4> keysyms{};
+    std::uint8_t count = 0;
 
-    std::string_view name;  // UTF-8
-    std::uint16_t key = 0;
-    std::uint64_t flags = 0;
-    Action action = Action::spaceRight;
-
-    // Event-flag bits.
-    static constexpr std::uint64_t controlFlag = 0x40000;
-    static constexpr std::uint64_t commandFlag = 0x100000;
-    static constexpr std::uint64_t numericPadFlag = 0x200000;
-    static constexpr std::uint64_t functionKeyFlag = 0x800000;
-    // What an arrow key carries: numeric pad and function key (the on-screen keyboard uses it too).
-    static constexpr std::uint64_t arrow = 0xA00000;
-
-    // The complete table; no other shortcut exists.
-    static const Shortcut spaceRight;
-    static const Shortcut spaceLeft;
-    static const Shortcut missionControl;
-    static const Shortcut appExpose;
-    static const Shortcut back;
-    static const Shortcut forward;
-    static const Shortcut showDesktop;
+    bool empty() const { return count == 0; }
 };
+
+struct Shortcut {
+    enum class Action { spaceRight, spaceLeft, missionControl, appExpose, back, forward, showDesktop, launcher };
+    static constexpr int actionCount = 8;
+
+    Action action = Action::spaceRight;
+    std::string_view name;  // UTF-8, e.g. "next workspace (Ctrl+Alt+Right)"
+    KeyChord keys;
+};
+
+// Keysyms the shortcut table and the outputs use by name.
+namespace keysym {
+inline constexpr std::uint32_t shiftL = 0xffe1;
+inline constexpr std::uint32_t controlL = 0xffe3;
+inline constexpr std::uint32_t altL = 0xffe9;
+inline constexpr std::uint32_t superL = 0xffeb;
+inline constexpr std::uint32_t left = 0xff51;
+inline constexpr std::uint32_t up = 0xff52;
+inline constexpr std::uint32_t right = 0xff53;
+inline constexpr std::uint32_t down = 0xff54;
+inline constexpr std::uint32_t pageUp = 0xff55;
+inline constexpr std::uint32_t pageDown = 0xff56;
+inline constexpr std::uint32_t f1 = 0xffbe;  // F2 to F12 follow
+}  // namespace keysym
 
 }  // namespace quorvia

@@ -63,7 +63,7 @@ void GestureEngine::handle(FrameView contacts) {
     if (!enabled) return;
     const double t = scheduler_.now();
     lastReport_ = t;
-    lastTouchActivity = t;
+    out_.ownEvents().touched(t);
 
     touches_.clear();
     for (const Contact& contact : contacts) {
@@ -163,7 +163,7 @@ void GestureEngine::stepIdle(double t) {
     stoppedMomentum_ = gliding();
     stopMomentum();
     restoreItem_.cancel();
-    if (!homePoint_ && !dryRun && pointer_ != nullptr) homePoint_ = pointer_->location();
+    if (!homePoint_ && pointer_ != nullptr) homePoint_ = pointer_->location();
     const std::size_t n = touches_.size();
     if (n == 2) {
         beginTwo(t);
@@ -246,7 +246,7 @@ void GestureEngine::realMouseUsed(std::string_view description) {
 
 void GestureEngine::scheduleRestore(double delay) {
     restoreItem_.cancel();
-    if (!config_.returnPointerAfterTouch || dryRun || !homePoint_) return;
+    if (!config_.returnPointerAfterTouch || !homePoint_) return;
     restoreItem_ = scheduler_.after(delay, [this] { restorePointer(); });
 }
 

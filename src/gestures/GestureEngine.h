@@ -114,8 +114,6 @@ public:
 
     // When false, frames are ignored completely.
     bool enabled = true;
-    // Never read or move the real pointer (the replay tool).
-    bool dryRun = false;
     // Whether a one-finger swipe starting at a point should scroll.
     std::function<bool(Point)> scrollableAt;
     // The mapped position of every contact of every frame, each identifier once (its first

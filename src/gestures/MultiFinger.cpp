@@ -49,7 +49,7 @@ void GestureEngine::stepMulti(double) {
         }
         if (r > showDesktopSpreadRatio) {
             multiFired_ = true;
-            out_.press(Shortcut::showDesktop);
+            out_.press(Shortcut::Action::showDesktop);
             log("4-finger spread: show desktop");
             return;
         }
@@ -58,17 +58,17 @@ void GestureEngine::stepMulti(double) {
     const Point v = c - multiStart_;
     if (!(length(v) > swipePoints)) return;
     const char* direction;
-    const Shortcut* shortcut;
+    Shortcut::Action shortcut;
     if (std::abs(v.x) > std::abs(v.y)) {
         // Swiping the content left brings the next desktop.
         direction = v.x < 0 ? "left" : "right";
-        shortcut = v.x < 0 ? &Shortcut::spaceRight : &Shortcut::spaceLeft;
+        shortcut = v.x < 0 ? Shortcut::Action::spaceRight : Shortcut::Action::spaceLeft;
     } else {
         direction = v.y < 0 ? "up" : "down";
-        shortcut = v.y < 0 ? &Shortcut::missionControl : &Shortcut::appExpose;
+        shortcut = v.y < 0 ? Shortcut::Action::missionControl : Shortcut::Action::appExpose;
     }
     multiFired_ = true;
-    out_.press(*shortcut);
+    out_.press(shortcut);
     log(std::to_string(n) + "-finger swipe " + direction);
 }
 
@@ -97,7 +97,7 @@ void GestureEngine::stepEdgeSwipe(double) {
 
 void GestureEngine::fireEdgeSwipe() {
     edgeFired_ = true;
-    out_.press(edgeSide_ < 0 ? Shortcut::back : Shortcut::forward);
+    out_.press(edgeSide_ < 0 ? Shortcut::Action::back : Shortcut::Action::forward);
     log(edgeSide_ < 0 ? "edge swipe: back" : "edge swipe: forward");
 }
 

@@ -284,7 +284,7 @@ Played play(const Example& example) {
     std::ostringstream out;
     Played played;
     logToFile = false;
-    ReplaySession session(std::move(frames), example.scrollable, clock, nullptr, out, config);
+    ReplaySession session(std::move(frames), example.scrollable, clock, nullptr, out, DesktopShortcuts::forDesktop(""), config);
     setLogObserver([&](std::string_view m) { played.logs.emplace_back(m); });
     bool done = false;
     session.start([&] { done = true; });
@@ -366,24 +366,24 @@ INSTANTIATE_TEST_SUITE_P(
         Example{"two-finger-tap.txt", true, {"rightDown -959,539", "rightUp -959,539"}, {"two-finger tap: right click"}},
         Example{"three-finger-swipe-left.txt",
                 true,
-                {"key next desktop (Ctrl+Right) down", "key next desktop (Ctrl+Right) up"},
+                {"key next workspace (Ctrl+Alt+Right) down", "key next workspace (Ctrl+Alt+Right) up"},
                 {"3-finger swipe left"}},
         Example{"four-finger-swipe-up.txt",
                 true,
-                {"key Mission Control (Ctrl+Up) down", "key Mission Control (Ctrl+Up) up"},
+                {"key overview (Super) down", "key overview (Super) up"},
                 {"4-finger swipe up"}},
         Example{"four-finger-spread.txt",
                 true,
-                {"key show desktop (F11) down", "key show desktop (F11) up"},
+                {"key show desktop (Ctrl+Alt+D) down", "key show desktop (Ctrl+Alt+D) up"},
                 {"4-finger spread: show desktop"}},
         Example{"four-finger-pinch.txt", true, {"open /System/Applications/Apps.app"}, {"4-finger pinch: Apps"}},
         Example{"edge-swipe-back.txt",
                 true,
-                {"key back (Cmd+[) down", "key back (Cmd+[) up"},
+                {"key back (Alt+Left) down", "key back (Alt+Left) up"},
                 {"edge swipe from the left edge", "edge swipe: back"}},
         Example{"edge-swipe-forward.txt",
                 true,
-                {"key forward (Cmd+]) down", "key forward (Cmd+]) up"},
+                {"key forward (Alt+Right) down", "key forward (Alt+Right) up"},
                 {"edge swipe from the right edge", "edge swipe: forward"}},
         Example{"palm.txt",
                 true,

@@ -1,4 +1,5 @@
-// What the poster builds and posts through the event-output port.
+// What the poster asks of the event-output port, and what it keeps: click sequences, the
+// scroll location and the own-event records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "events/DesktopShortcuts.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
 #include "platform/sim/SimDoubleClickInterval.h"
@@ -21,26 +23,28 @@ using Momentum = EventPoster::MomentumPhase;
 using Gesture = EventPoster::GesturePhase;
 using Kind = SimEventOutput::Kind;
 using Record = SimEventOutput::Record;
+using Action = Shortcut::Action;
+
+const DesktopShortcuts& common() {
+    return DesktopShortcuts::forDesktop("");
+}
 
 class EventPosterTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetEventRecords(); }
-
-    // The mouse events posted so far, as (type, click state) pairs.
-    std::vector<std::pair<MouseEventType, std::int64_t>> mouseEvents() const {
-        std::vector<std::pair<MouseEventType, std::int64_t>> result;
-        for (const Record& r : output.posted) {
-            if (r.kind == Kind::mouse) result.emplace_back(r.mouseType, r.integerField(EventField::mouseClickState));
-        }
+    // The pointer calls so far, as (kind, click count) pairs.
+    std::vector<std::pair<Kind, int>> mouseEvents() const {
+        std::vector<std::pair<Kind, int>> result;
+        for (const Record& r : output.posted) result.emplace_back(r.kind, r.clicks);
         return result;
     }
     const Record& lastPosted() const { return output.posted.back(); }
 
     VirtualScheduler scheduler;  // starts at 1000 s
     SimEventOutput output;
+    OwnEvents records;
     SimLauncher launcher;
     SimDoubleClickInterval interval;  // 0.5 s
-    EventPoster poster{scheduler, &output, &launcher, &interval};
+    EventPoster poster{scheduler, output, records, common(), &launcher, &interval};
 };
 
 // ---- click counting ---------------------------------------------------------------------------
@@ -65,14 +69,15 @@ TEST_F(EventPosterTest, SecondPressCountsOnlyStrictlyWithinIntervalAndRadius) {
         SCOPED_TRACE(row.name);
         VirtualScheduler clock;
         SimEventOutput out;
+        OwnEvents own;
         SimDoubleClickInterval halfSecond;
-        EventPoster p(clock, &out, nullptr, &halfSecond);
+        EventPoster p(clock, out, own, common(), nullptr, &halfSecond);
         p.leftDown({100, 100});
         p.leftUp({100, 100});
         clock.advance(row.delay);
         const Point pressed = p.leftDown(row.second);
-        ASSERT_EQ(out.posted.back().mouseType, MouseEventType::leftMouseDown);
-        EXPECT_EQ(out.posted.back().integerField(EventField::mouseClickState), row.clickState);
+        ASSERT_EQ(out.posted.back().kind, Kind::press);
+        EXPECT_EQ(out.posted.back().clicks, row.clickState);
         EXPECT_EQ(pressed, (row.clickState == 2 ? Point{100, 100} : row.second));
     }
 }
@@ -82,12 +87,11 @@ TEST_F(EventPosterTest, ClickStateRisesToThreeAndStaysThere) {
         poster.click({200, 200});
         scheduler.advance(0.2);
     }
-    using T = MouseEventType;
-    const std::vector<std::pair<T, std::int64_t>> expected = {
-        {T::mouseMoved, 1}, {T::leftMouseDown, 1}, {T::leftMouseUp, 1},  //
-        {T::mouseMoved, 1}, {T::leftMouseDown, 2}, {T::leftMouseUp, 2},  //
-        {T::mouseMoved, 1}, {T::leftMouseDown, 3}, {T::leftMouseUp, 3},  //
-        {T::mouseMoved, 1}, {T::leftMouseDown, 3}, {T::leftMouseUp, 3},
+    const std::vector<std::pair<Kind, int>> expected = {
+        {Kind::move, 0}, {Kind::press, 1}, {Kind::release, 1},  //
+        {Kind::move, 0}, {Kind::press, 2}, {Kind::release, 2},  //
+        {Kind::move, 0}, {Kind::press, 3}, {Kind::release, 3},  //
+        {Kind::move, 0}, {Kind::press, 3}, {Kind::release, 3},
     };
     EXPECT_EQ(mouseEvents(), expected);
 }
@@ -100,15 +104,15 @@ TEST_F(EventPosterTest, NearbySecondTapSnapsOntoTheFirstAndReleasesThere) {
     poster.click({110, 100});
     ASSERT_EQ(output.posted.size(), 4u);
     // move to the finger, move back onto the first press, press and release there
-    EXPECT_EQ(output.posted[0].location, (Point{110, 100}));
-    EXPECT_EQ(output.posted[1].mouseType, MouseEventType::mouseMoved);
-    EXPECT_EQ(output.posted[1].location, (Point{100, 100}));
-    EXPECT_EQ(output.posted[2].mouseType, MouseEventType::leftMouseDown);
-    EXPECT_EQ(output.posted[2].location, (Point{100, 100}));
-    EXPECT_EQ(output.posted[2].integerField(EventField::mouseClickState), 2);
-    EXPECT_EQ(output.posted[3].mouseType, MouseEventType::leftMouseUp);
-    EXPECT_EQ(output.posted[3].location, (Point{100, 100}));
-    EXPECT_EQ(output.posted[3].integerField(EventField::mouseClickState), 2);
+    EXPECT_EQ(output.posted[0].at, (Point{110, 100}));
+    EXPECT_EQ(output.posted[1].kind, Kind::move);
+    EXPECT_EQ(output.posted[1].at, (Point{100, 100}));
+    EXPECT_EQ(output.posted[2].kind, Kind::press);
+    EXPECT_EQ(output.posted[2].at, (Point{100, 100}));
+    EXPECT_EQ(output.posted[2].clicks, 2);
+    EXPECT_EQ(output.posted[3].kind, Kind::release);
+    EXPECT_EQ(output.posted[3].at, (Point{100, 100}));
+    EXPECT_EQ(output.posted[3].clicks, 2);
 }
 
 TEST_F(EventPosterTest, ThirdPressIsMeasuredFromTheFirstPressNotTheSecond) {
@@ -125,7 +129,7 @@ TEST_F(EventPosterTest, RightClickEndsTheClickSequence) {
     poster.click({100, 100});
     poster.rightClick({100, 100});
     poster.leftDown({100, 100});
-    EXPECT_EQ(lastPosted().integerField(EventField::mouseClickState), 1);
+    EXPECT_EQ(lastPosted().clicks, 1);
     EXPECT_EQ(poster.clickCount(), 1);
 }
 
@@ -134,7 +138,8 @@ TEST_F(EventPosterTest, FirstPressIsSingleEvenWhenTheClockStartsNearZero) {
     // after a right click) must still not count its first press as a second one.
     VirtualScheduler early(0.1);
     SimEventOutput out;
-    EventPoster p(early, &out);
+    OwnEvents own;
+    EventPoster p(early, out, own, common());
     EXPECT_EQ(p.leftDown({0, 0}), (Point{0, 0}));
     EXPECT_EQ(p.clickCount(), 1);
     p.rightClick({0, 0});
@@ -154,34 +159,20 @@ TEST_F(EventPosterTest, DoubleClickIntervalIsReadAtEachPress) {
     EXPECT_EQ(poster.clickCount(), 1);
 }
 
-// ---- event contents ---------------------------------------------------------------------------
+// ---- what reaches the output ------------------------------------------------------------------
 
-TEST_F(EventPosterTest, EveryPostedEventCarriesTheMarker) {
-    poster.click({1, 1});
-    poster.rightClick({1, 1});
-    poster.drag({2, 2});
-    poster.scroll(1, 2, Phase::began, Momentum::none);
-    poster.magnify(0.1, Gesture::began);
-    poster.rotate(2, Gesture::ended);
-    poster.press(Shortcut::showDesktop);
-    ASSERT_EQ(output.posted.size(), 14u);
-    for (const Record& r : output.posted) EXPECT_EQ(r.integerField(EventField::sourceUserData), 0x51554F52);
-    EXPECT_EQ(output.open(), 0u);
-}
-
-TEST_F(EventPosterTest, MouseEventsUseTheirTypeAndButton) {
+TEST_F(EventPosterTest, RightClickIsARightPressAndReleaseAtThePoint) {
     poster.rightClick({5, 6});
     poster.drag({7, 8});
     ASSERT_EQ(output.posted.size(), 4u);
-    EXPECT_EQ(output.posted[0].mouseType, MouseEventType::mouseMoved);
-    EXPECT_EQ(output.posted[0].button, MouseButton::left);
-    EXPECT_EQ(output.posted[1].mouseType, MouseEventType::rightMouseDown);
+    EXPECT_EQ(output.posted[0].kind, Kind::move);
+    EXPECT_EQ(output.posted[1].kind, Kind::press);
     EXPECT_EQ(output.posted[1].button, MouseButton::right);
-    EXPECT_EQ(output.posted[2].mouseType, MouseEventType::rightMouseUp);
+    EXPECT_EQ(output.posted[2].kind, Kind::release);
     EXPECT_EQ(output.posted[2].button, MouseButton::right);
-    EXPECT_EQ(output.posted[2].integerField(EventField::mouseClickState), 1);
-    EXPECT_EQ(output.posted[3].mouseType, MouseEventType::leftMouseDragged);
-    EXPECT_EQ(output.posted[3].location, (Point{7, 8}));
+    EXPECT_EQ(output.posted[2].at, (Point{5, 6}));
+    EXPECT_EQ(output.posted[3].kind, Kind::drag);
+    EXPECT_EQ(output.posted[3].at, (Point{7, 8}));
 }
 
 TEST_F(EventPosterTest, ClickPausesOnceBetweenPressAndRelease) {
@@ -194,22 +185,20 @@ TEST_F(EventPosterTest, ClickPausesOnceBetweenPressAndRelease) {
     EXPECT_EQ(postedAtPause, (std::vector<std::size_t>{2, 5}));
 }
 
-TEST_F(EventPosterTest, ScrollEventIsContinuousWithPhasesAndWheelsInPixels) {
+TEST_F(EventPosterTest, ScrollCarriesItsAmountsPhasesAndTheScrollPoint) {
     poster.scrollPoint = {640, 360};
     poster.scroll(-3, 12, Phase::changed, Momentum::none);
     poster.scroll(0, 4, Phase::none, Momentum::continue_);
     ASSERT_EQ(output.posted.size(), 2u);
-    const Record& s = output.posted[0];
-    EXPECT_EQ(s.kind, Kind::scroll);
-    EXPECT_EQ(s.wheel1, 12);  // vertical
-    EXPECT_EQ(s.wheel2, -3);  // horizontal
-    EXPECT_EQ(s.location, (Point{640, 360}));
-    EXPECT_EQ(s.integerField(EventField::scrollIsContinuous), 1);
-    EXPECT_EQ(s.integerField(EventField::scrollPhase), 2);
-    EXPECT_EQ(s.integerField(EventField::scrollMomentumPhase), 0);
-    EXPECT_EQ(output.posted[1].integerField(EventField::scrollPhase), 0);
-    EXPECT_EQ(output.posted[1].integerField(EventField::scrollMomentumPhase), 2);
-    EXPECT_EQ(lastPostedPoint, (Point{640, 360}));
+    const ScrollStep& s = output.posted[0].step;
+    EXPECT_EQ(s.dx, -3);
+    EXPECT_EQ(s.dy, 12);
+    EXPECT_EQ(s.phase, Phase::changed);
+    EXPECT_EQ(s.momentum, Momentum::none);
+    EXPECT_EQ(s.at, (Point{640, 360}));
+    EXPECT_EQ(output.posted[1].step.momentum, Momentum::continue_);
+    EXPECT_EQ(records.lastPostedPoint(), (Point{640, 360}));
+    EXPECT_EQ(records.lastPostedTime(), scheduler.now());
 }
 
 TEST_F(EventPosterTest, ScrollAtPointerFollowsTheLivePointer) {
@@ -217,59 +206,28 @@ TEST_F(EventPosterTest, ScrollAtPointerFollowsTheLivePointer) {
     poster.scrollAtPointer = true;
     output.pointer = Point{10, 20};
     poster.scroll(0, 1, Phase::none, Momentum::continue_);
-    EXPECT_EQ(lastPosted().location, (Point{10, 20}));
-    EXPECT_EQ(lastPostedPoint, (Point{10, 20}));
+    EXPECT_EQ(lastPosted().at, (Point{10, 20}));
+    EXPECT_EQ(records.lastPostedPoint(), (Point{10, 20}));
 
     output.pointer.reset();  // the pointer cannot be read: fall back to the scroll point
     poster.scroll(0, 1, Phase::none, Momentum::continue_);
-    EXPECT_EQ(lastPosted().location, (Point{640, 360}));
-    EXPECT_EQ(lastPostedPoint, (Point{640, 360}));
+    EXPECT_EQ(lastPosted().at, (Point{640, 360}));
+    EXPECT_EQ(records.lastPostedPoint(), (Point{640, 360}));
 }
 
-struct GestureRow {
-    const char* name;
-    Gesture phase;
-    std::vector<std::int64_t> kinds;  // field 110 of each posted event
-};
-
-TEST_F(EventPosterTest, GestureStepsAreFramedByBeginAndEndEvents) {
-    const std::vector<GestureRow> rows = {
-        {"began", Gesture::began, {61, 8}},
-        {"changed", Gesture::changed, {8}},
-        {"ended", Gesture::ended, {8, 62}},
-        {"cancelled", Gesture::cancelled, {8, 62}},
-    };
-    for (const GestureRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        output.posted.clear();
-        poster.magnify(0.05, row.phase);
-        std::vector<std::int64_t> kinds;
-        for (const Record& r : output.posted) kinds.push_back(r.integerField(EventField::gestureKind));
-        EXPECT_EQ(kinds, row.kinds);
-    }
-}
-
-TEST_F(EventPosterTest, GestureEventsCarryTheirFieldsAtTheScrollPoint) {
+TEST_F(EventPosterTest, GesturesGoToTheScrollPointEvenWhenScrollsFollowThePointer) {
     poster.scrollPoint = {50, 60};
     output.pointer = Point{1, 1};
-    poster.scrollAtPointer = true;  // never applies to gestures
+    poster.scrollAtPointer = true;
     poster.magnify(0.125, Gesture::began);
     poster.rotate(-2.5, Gesture::changed);
-    ASSERT_EQ(output.posted.size(), 3u);
-    for (const Record& r : output.posted) {
-        EXPECT_EQ(r.kind, Kind::blank);
-        EXPECT_EQ(r.integerField(EventField::eventType), 29);
-        EXPECT_EQ(r.location, (Point{50, 60}));
-    }
-    const Record& m = output.posted[1];
-    EXPECT_EQ(m.integerField(EventField::gestureKind), 8);
-    EXPECT_EQ(m.integerField(EventField::gesturePhase), 1);
-    EXPECT_EQ(m.doubleField(EventField::gestureMagnification), 0.125);
-    const Record& r = output.posted[2];
-    EXPECT_EQ(r.integerField(EventField::gestureKind), 5);
-    EXPECT_EQ(r.integerField(EventField::gesturePhase), 2);
-    EXPECT_EQ(r.doubleField(EventField::gestureRotation), -2.5);
-    EXPECT_FALSE(r.doubleField(EventField::gestureMagnification).has_value());
+    ASSERT_EQ(output.posted.size(), 2u);
+    EXPECT_EQ(output.posted[0].kind, Kind::magnify);
+    EXPECT_EQ(output.posted[0].value, 0.125);
+    EXPECT_EQ(output.posted[0].phase, Gesture::began);
+    EXPECT_EQ(output.posted[1].kind, Kind::rotate);
+    EXPECT_EQ(output.posted[1].value, -2.5);
+    for (const Record& r : output.posted) EXPECT_EQ(r.at, (Point{50, 60}));
 }
 
 TEST_F(EventPosterTest, GesturesAndKeysLeaveTheRecordsAndPointerHookAlone) {
@@ -278,127 +236,75 @@ TEST_F(EventPosterTest, GesturesAndKeysLeaveTheRecordsAndPointerHookAlone) {
     poster.scrollPoint = {50, 60};
     poster.magnify(0.1, Gesture::began);
     poster.rotate(0.1, Gesture::ended);
-    poster.press(Shortcut::back);
-    EXPECT_EQ(lastPostedPoint, (Point{-99999, -99999}));
-    EXPECT_EQ(lastPostedTime, 0);
+    poster.press(Action::back);
+    EXPECT_EQ(records.lastPostedPoint(), (Point{-99999, -99999}));
+    EXPECT_EQ(records.lastPostedTime(), 0);
     poster.scroll(0, 1, Phase::began, Momentum::none);
     EXPECT_EQ(runs, 0);
 }
 
-TEST_F(EventPosterTest, WithoutGestureFieldsGesturesAreSkippedButStillDescribed) {
-    output.gestureFields = false;
-    poster.magnify(0.1, Gesture::began);
-    poster.rotate(0.1, Gesture::cancelled);
-    EXPECT_TRUE(output.posted.empty());
-    EXPECT_EQ(output.open(), 0u);
-}
-
-TEST_F(EventPosterTest, PointerHookRunsAfterEachMouseEventEvenWhenCreationFails) {
+TEST_F(EventPosterTest, PointerHookAndRecordsFollowEveryMouseEvent) {
     int runs = 0;
     poster.afterMousePost = [&] { ++runs; };
     poster.click({1, 1});
     EXPECT_EQ(runs, 3);
-    output.failCreation = true;
     scheduler.advance(1);
     poster.rightClick({9, 9});
     EXPECT_EQ(runs, 6);
-    EXPECT_EQ(output.posted.size(), 3u);
-    // the records follow even an event that could not be built
-    EXPECT_EQ(lastPostedPoint, (Point{9, 9}));
-    EXPECT_EQ(lastPostedTime, scheduler.now());
-}
-
-TEST_F(EventPosterTest, FailedCreationPostsNothingAndLeaksNothing) {
-    output.failCreation = true;
-    poster.click({1, 1});
-    poster.scroll(1, 1, Phase::began, Momentum::none);
-    poster.magnify(1, Gesture::began);
-    poster.press(Shortcut::forward);
-    EXPECT_TRUE(output.posted.empty());
-    EXPECT_EQ(output.open(), 0u);
+    EXPECT_EQ(records.lastPostedPoint(), (Point{9, 9}));
+    EXPECT_EQ(records.lastPostedTime(), scheduler.now());
 }
 
 // ---- shortcuts and applications ---------------------------------------------------------------
 
-TEST_F(EventPosterTest, PressPostsKeyDownThenUpWithExactlyTheShortcutFlags) {
-    poster.press(Shortcut::back);
+TEST_F(EventPosterTest, PressTypesTheDesktopsChordDownThenUp) {
+    poster.press(Action::spaceRight);
     ASSERT_EQ(output.posted.size(), 2u);
-    EXPECT_EQ(output.posted[0].kind, Kind::keyboard);
-    EXPECT_EQ(output.posted[0].key, 33);
-    EXPECT_TRUE(output.posted[0].keyDown);
-    EXPECT_FALSE(output.posted[1].keyDown);
-    for (const Record& r : output.posted) {
-        EXPECT_EQ(r.flags, 0x100000u);
-        EXPECT_EQ(r.integerField(EventField::sourceUserData), touchEventMarker);
-    }
+    EXPECT_EQ(output.posted[0].kind, Kind::shortcut);
+    EXPECT_EQ(output.posted[0].shortcut.action, Action::spaceRight);
+    EXPECT_EQ(output.posted[0].shortcut.name, "next workspace (Ctrl+Alt+Right)");
+    EXPECT_TRUE(output.posted[0].down);
+    EXPECT_FALSE(output.posted[1].down);
     EXPECT_TRUE(output.pauses.empty());
+
+    SimEventOutput kdeOutput;
+    EventPoster kde(scheduler, kdeOutput, records, DesktopShortcuts::forDesktop("KDE"));
+    kde.press(Action::spaceRight);
+    EXPECT_EQ(kdeOutput.posted.at(0).shortcut.name, "next workspace (Meta+Ctrl+Right)");
 }
 
-TEST(Shortcut, TableHoldsTheDesktopShortcuts) {
-    struct Row {
-        const Shortcut* shortcut;
-        const char* name;
-        std::uint16_t key;
-        std::uint64_t flags;
-    };
-    const std::vector<Row> rows = {
-        {&Shortcut::spaceRight, "next desktop (Ctrl+Right)", 124, 0xA40000},
-        {&Shortcut::spaceLeft, "previous desktop (Ctrl+Left)", 123, 0xA40000},
-        {&Shortcut::missionControl, "Mission Control (Ctrl+Up)", 126, 0xA40000},
-        {&Shortcut::appExpose, "App Expos\xC3\xA9 (Ctrl+Down)", 125, 0xA40000},
-        {&Shortcut::back, "back (Cmd+[)", 33, 0x100000},
-        {&Shortcut::forward, "forward (Cmd+])", 30, 0x100000},
-        {&Shortcut::showDesktop, "show desktop (F11)", 103, 0x800000},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.shortcut->name, row.name);
-        EXPECT_EQ(row.shortcut->key, row.key);
-        EXPECT_EQ(row.shortcut->flags, row.flags);
-    }
-    EXPECT_EQ(Shortcut::arrow, 0xA00000u);
-    EXPECT_EQ(EventPoster::Shortcut::appExpose.action, Shortcut::Action::appExpose);
+TEST_F(EventPosterTest, TheLauncherPathOpensTheDesktopsLauncher) {
+    test::LogCapture log;
+    poster.openApp(std::string(EventPoster::launcherPath));
+    ASSERT_EQ(output.posted.size(), 1u);
+    EXPECT_EQ(output.posted[0].kind, Kind::launcher);
+    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(log.lines.empty());
+
+    output.hasLauncher = false;
+    poster.openApp(std::string(EventPoster::launcherPath));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "could not open /System/Applications/Apps.app: this desktop has no application launcher"}));
 }
 
 TEST_F(EventPosterTest, OpeningAMissingApplicationLogsOneLine) {
     test::LogCapture log;
-    launcher.installed = {"/System/Applications/Apps.app"};
-    poster.openApp("/System/Applications/Apps.app");
-    poster.openApp("/nowhere/Missing.app");
-    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"/System/Applications/Apps.app", "/nowhere/Missing.app"}));
+    launcher.installed = {"/usr/bin/true"};
+    poster.openApp("/usr/bin/true");
+    poster.openApp("/nowhere/Missing");
+    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"/usr/bin/true", "/nowhere/Missing"}));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].rfind("could not open /nowhere/Missing.app: ", 0), 0u) << log.lines[0];
+    EXPECT_EQ(log.lines[0].rfind("could not open /nowhere/Missing: ", 0), 0u) << log.lines[0];
 }
 
 TEST_F(EventPosterTest, OpenAppReturnsBeforeTheOutcomeArrives) {
     test::LogCapture log;
     launcher.deferCompletions = true;
-    poster.openApp("/nowhere/Missing.app");
+    poster.openApp("/nowhere/Missing");
     EXPECT_TRUE(log.lines.empty());
     launcher.finishPending();
     EXPECT_EQ(log.lines.size(), 1u);
-}
-
-// ---- phases -----------------------------------------------------------------------------------
-
-TEST(EventPosterPhases, RawValuesRoundTripAndUnknownValuesGiveNoPhase) {
-    for (const Phase p : {Phase::none, Phase::began, Phase::changed, Phase::ended, Phase::cancelled, Phase::mayBegin}) {
-        EXPECT_EQ(EventPoster::scrollPhase(EventPoster::rawValue(p)), p);
-    }
-    for (const Momentum m : {Momentum::none, Momentum::begin, Momentum::continue_, Momentum::end}) {
-        EXPECT_EQ(EventPoster::momentumPhase(EventPoster::rawValue(m)), m);
-    }
-    for (const Gesture g : {Gesture::began, Gesture::changed, Gesture::ended, Gesture::cancelled}) {
-        EXPECT_EQ(EventPoster::gesturePhase(EventPoster::rawValue(g)), g);
-    }
-    EXPECT_EQ(EventPoster::rawValue(Phase::mayBegin), 128);
-    EXPECT_EQ(EventPoster::rawValue(Gesture::cancelled), 8);
-    EXPECT_EQ(EventPoster::rawValue(Momentum::end), 3);
-    EXPECT_FALSE(EventPoster::scrollPhase(3).has_value());
-    EXPECT_FALSE(EventPoster::scrollPhase(-1).has_value());
-    EXPECT_FALSE(EventPoster::momentumPhase(4).has_value());
-    EXPECT_FALSE(EventPoster::gesturePhase(0).has_value());
-    EXPECT_FALSE(EventPoster::gesturePhase(128).has_value());
 }
 
 }  // namespace

@@ -44,47 +44,43 @@ TEST(OwnEvent, RulesHoldStrictlyAtTheirBoundaries) {
     const double now = 1.0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        resetEventRecords();
+        OwnEvents records;
         const Point at{300, 200};
         if (row.sinceTouch >= 0) {
-            lastTouchActivity = now - row.sinceTouch;
+            records.touched(now - row.sinceTouch);
             if (row.sinceTouch == touchQuietSeconds) {
-                ASSERT_EQ(now - lastTouchActivity, touchQuietSeconds);
+                ASSERT_EQ(now - records.lastTouchActivity(), touchQuietSeconds);
             }
         }
         Point eventAt = at;
         if (row.sincePosted >= 0) {
-            lastPostedTime = now - row.sincePosted;
+            records.posted(at, now - row.sincePosted);
             if (row.sincePosted == postedEchoSeconds) {
-                ASSERT_EQ(now - lastPostedTime, postedEchoSeconds);
+                ASSERT_EQ(now - records.lastPostedTime(), postedEchoSeconds);
             }
-            lastPostedPoint = at;
             eventAt = {at.x + row.offset, at.y};
         }
-        EXPECT_EQ(isOurEvent(realMove(eventAt, row.userData, row.pid), now, ownPid), row.ours);
+        EXPECT_EQ(records.isOurs(realMove(eventAt, row.userData, row.pid), now, ownPid), row.ours);
     }
-    resetEventRecords();
 }
 
 TEST(OwnEvent, APhysicalDeviceIsNeverAnEchoButTouchingStillCoversIt) {
-    resetEventRecords();
+    OwnEvents records;
     const double now = 100.0;
-    lastPostedPoint = {300, 200};
-    lastPostedTime = now - 0.1;
+    records.posted({300, 200}, now - 0.1);
     ObservedEvent physical = realMove({300, 200}, 0, ownPid);
     physical.fromPhysicalDevice = true;
-    EXPECT_FALSE(isOurEvent(physical, now, ownPid)) << "same place and time as our post, yet a real mouse";
-    EXPECT_TRUE(isOurEvent(realMove({300, 200}), now, ownPid)) << "the same from a program is our echo";
-    lastTouchActivity = now - 0.1;
-    EXPECT_TRUE(isOurEvent(physical, now, ownPid)) << "while touching, every event is ours";
-    resetEventRecords();
+    EXPECT_FALSE(records.isOurs(physical, now, ownPid)) << "same place and time as our post, yet a real mouse";
+    EXPECT_TRUE(records.isOurs(realMove({300, 200}), now, ownPid)) << "the same from a program is our echo";
+    records.touched(now - 0.1);
+    EXPECT_TRUE(records.isOurs(physical, now, ownPid)) << "while touching, every event is ours";
 }
 
 TEST(OwnEvent, InitialRecordsRecogniseNothingNearTheOrigin) {
-    resetEventRecords();
-    EXPECT_EQ(lastPostedPoint, (Point{-99999, -99999}));
+    const OwnEvents records;
+    EXPECT_EQ(records.lastPostedPoint(), (Point{-99999, -99999}));
     // Right after start (a clock near zero) an event at the initial point would otherwise match.
-    EXPECT_FALSE(isOurEvent(realMove({0, 0}), 1000.0, ownPid));
+    EXPECT_FALSE(records.isOurs(realMove({0, 0}), 1000.0, ownPid));
 }
 
 }  // namespace

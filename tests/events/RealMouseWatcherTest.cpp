@@ -16,10 +16,8 @@ namespace {
 class RealMouseWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetEventRecords();
         watcher.onRealMouse = [this](const std::string& d) { reported.push_back(d); };
     }
-    void TearDown() override { resetEventRecords(); }
 
     ObservedEvent event(std::uint32_t type, Point at = {512.9, 384.2}) const {
         return ObservedEvent{type, at, 0, 9999};
@@ -28,7 +26,8 @@ protected:
     test::LogCapture log;
     VirtualScheduler scheduler;
     SimEventTap tap;
-    RealMouseWatcher watcher{tap, scheduler};
+    OwnEvents records;
+    RealMouseWatcher watcher{tap, scheduler, records};
     std::vector<std::string> reported;
 };
 
@@ -73,7 +72,7 @@ TEST_F(RealMouseWatcherTest, IgnoresOwnEventsAndMouseUseDuringATouch) {
     tap.deliver(marked);
     EXPECT_TRUE(reported.empty());
 
-    lastTouchActivity = scheduler.now();
+    records.touched(scheduler.now());
     scheduler.advance(0.3);
     tap.deliver(event(5));
     EXPECT_TRUE(reported.empty());

@@ -241,7 +241,7 @@ TEST(Enabled, WhenOffAFrameChangesNothingAndCallsNothing) {
     h.frame(3, {{0, 500, 400}});
     h.frame(3.1, {});
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(lastTouchActivity, 0);
+    EXPECT_EQ(h.records().lastTouchActivity(), 0);
     EXPECT_THAT(h.events(), IsEmpty());
     EXPECT_EQ(h.cursorPort().hideCalls, 0);
 }
@@ -254,7 +254,7 @@ TEST(Enabled, AnEmptyFrameWhileIdlePostsNothing) {
     EXPECT_THAT(h.events(), IsEmpty());
     EXPECT_THAT(h.logs(), IsEmpty());
     EXPECT_THAT(pointer.warps, IsEmpty());
-    EXPECT_EQ(lastTouchActivity, 1);
+    EXPECT_EQ(h.records().lastTouchActivity(), 1);
 }
 
 TEST(Mapping, ContactsOffEveryDisplayActLikeALift) {
@@ -362,20 +362,12 @@ TEST(PointerReturn, ANewTouchBeforeTheReturnCancelsItAndKeepsTheFirstHome) {
     EXPECT_THAT(pointer.warps, ElementsAre(Point{5, 7}));
 }
 
-TEST(PointerReturn, NotAfterRealMouseUseNorInDryRunNorWithTheSettingOff) {
+TEST(PointerReturn, NotAfterRealMouseUseNorWithTheSettingOff) {
     {
         FakePointer pointer;
         EngineHarness h({}, &pointer);
         h.play(still(0, 0.02, {{0, 500, 400}}) + lift(0.03));
         h.engine().realMouseUsed("(mouse/trackpad event type 5 at 1,1)");
-        h.until(1);
-        EXPECT_THAT(pointer.warps, IsEmpty());
-    }
-    {
-        FakePointer pointer;
-        EngineHarness h({}, &pointer);
-        h.engine().dryRun = true;
-        h.play(still(0, 0.02, {{0, 500, 400}}) + lift(0.03));
         h.until(1);
         EXPECT_THAT(pointer.warps, IsEmpty());
     }

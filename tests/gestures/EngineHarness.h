@@ -15,6 +15,7 @@
 #include "events/CursorHider.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingOutput.h"
 #include "gestures/GestureEngine.h"
 #include "gestures/Pointer.h"
 #include "mapping/DisplayMapper.h"
@@ -69,7 +70,9 @@ inline Script still(double t0, double t1, const Frame& contacts, double dt = 0.0
     return script;
 }
 
-inline Script lift(double t) { return {{t, {}}}; }
+inline Script lift(double t) {
+    return {{t, {}}};
+}
 
 // A pointer port that remembers where it was put.
 struct FakePointer final : Pointer {
@@ -82,7 +85,7 @@ struct FakePointer final : Pointer {
     }
 };
 
-// The engine with a dry-run poster writing into a string, virtual time starting at 0, and a
+// The engine with a poster printing its events into a string, virtual time starting at 0, and a
 // display at the origin calibrated so that a raw contact unit is exactly one display point
 // (raw 0...4096 onto 4097 points: the division by a power of two is exact).
 class EngineHarness {
@@ -98,11 +101,8 @@ public:
     explicit EngineHarness(Config config = {}, Pointer* pointer = nullptr)
         : config_(withExactMapping(config)), mapper_(config_), cursor_(&cursorPort_) {
         logToFile = false;
-        resetEventRecords();
         setLogObserver([this](std::string_view message) { logs_.emplace_back(message); });
         mapper_.useFakeBounds({0, 0, displaySize, displaySize});
-        poster_.dryRun = true;
-        poster_.setDryRunOutput(lines_);
         engine_ = std::make_unique<GestureEngine>(config_, mapper_, poster_, cursor_, clock_, pointer);
         logs_.clear();
     }
@@ -113,6 +113,7 @@ public:
 
     GestureEngine& engine() { return *engine_; }
     EventPoster& poster() { return poster_; }
+    OwnEvents& records() { return records_; }
     VirtualScheduler& clock() { return clock_; }
     SimCursor& cursorPort() { return cursorPort_; }
     CursorHider& cursor() { return cursor_; }
@@ -153,7 +154,9 @@ private:
     VirtualScheduler clock_{0.0};
     DisplayMapper mapper_;
     std::ostringstream lines_;
-    EventPoster poster_{clock_};
+    PrintingOutput printer_{lines_};
+    OwnEvents records_;
+    EventPoster poster_{clock_, printer_, records_, DesktopShortcuts::forDesktop("")};
     SimCursor cursorPort_;
     CursorHider cursor_;
     std::vector<std::string> logs_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "events/CursorHider.h"
+#include "events/DesktopShortcuts.h"
 #include "events/EventOutput.h"
 #include "events/EventPoster.h"
 #include "gestures/GestureEngine.h"
@@ -22,17 +23,15 @@ namespace quorvia::testing {
 // Accepts every event and keeps none of them.
 class SilentOutput final : public EventOutput {
 public:
-    Event createMouseEvent(MouseEventType, Point, MouseButton) override { return 1; }
-    Event createScrollEvent(std::int32_t, std::int32_t) override { return 1; }
-    Event createBlankEvent() override { return 1; }
-    Event createKeyboardEvent(std::uint16_t, bool) override { return 1; }
-    void setIntegerField(Event, std::uint32_t, std::int64_t) override {}
-    void setDoubleField(Event, std::uint32_t, double) override {}
-    void setLocation(Event, Point) override {}
-    void setFlags(Event, std::uint64_t) override {}
-    void post(Event) override { ++posted; }
-    void discard(Event) override {}
-    bool gestureFieldsAvailable() override { return true; }
+    void move(Point) override { ++posted; }
+    void press(MouseButton, Point, int) override { ++posted; }
+    void release(MouseButton, Point, int) override { ++posted; }
+    void drag(Point, int) override { ++posted; }
+    void scroll(const ScrollStep&) override { ++posted; }
+    void magnify(double, GesturePhase, Point) override { ++posted; }
+    void rotate(double, GesturePhase, Point) override { ++posted; }
+    void shortcut(const Shortcut&, bool) override { ++posted; }
+    bool openLauncher() override { return true; }
     std::optional<Point> pointerLocation() override { return std::nullopt; }
     void pause(double) override {}
 
@@ -55,7 +54,7 @@ public:
 
     explicit EngineRig(Workload workload)
         : mapper_((logToFile = false, Config{})),
-          poster_(clock_, &output_),
+          poster_(clock_, output_, records_, DesktopShortcuts::forDesktop("")),
           cursor_(nullptr),
           engine_(Config{}, mapper_, poster_, cursor_, clock_) {
         mapper_.useFakeBounds({0, 0, 4096, 4096});
@@ -77,7 +76,8 @@ private:
     static Frame frameAt(Workload workload, int k) {
         const double phase = 2 * std::numbers::pi * k / period;
         switch (workload) {
-            case Workload::oneFingerDrag: return {{0, std::lround(2000 + 600 * std::sin(phase)), 1500}};
+            case Workload::oneFingerDrag:
+                return {{0, std::lround(2000 + 600 * std::sin(phase)), 1500}};
             case Workload::twoFingerScroll: {
                 const long y = std::lround(2000 + 600 * std::sin(phase));
                 return {{0, 1800, y}, {1, 2200, y}};
@@ -95,6 +95,7 @@ private:
     VirtualScheduler clock_{0};
     DisplayMapper mapper_;
     SilentOutput output_;
+    OwnEvents records_;
     EventPoster poster_;
     CursorHider cursor_;
     GestureEngine engine_;

@@ -21,14 +21,14 @@ std::vector<Path> fourFingers(double from, double to) {
             {3, 1000, 1000 + from, 1000, 1000 + to}};
 }
 
-const std::vector<std::string> nextDesktop = {"key next desktop (Ctrl+Right) down", "key next desktop (Ctrl+Right) up"};
-const std::vector<std::string> previousDesktop = {"key previous desktop (Ctrl+Left) down",
-                                                  "key previous desktop (Ctrl+Left) up"};
-const std::vector<std::string> missionControl = {"key Mission Control (Ctrl+Up) down", "key Mission Control (Ctrl+Up) up"};
-const std::vector<std::string> appExpose = {"key App Exposé (Ctrl+Down) down", "key App Exposé (Ctrl+Down) up"};
-const std::vector<std::string> showDesktop = {"key show desktop (F11) down", "key show desktop (F11) up"};
-const std::vector<std::string> back = {"key back (Cmd+[) down", "key back (Cmd+[) up"};
-const std::vector<std::string> forward = {"key forward (Cmd+]) down", "key forward (Cmd+]) up"};
+const std::vector<std::string> nextDesktop = {"key next workspace (Ctrl+Alt+Right) down", "key next workspace (Ctrl+Alt+Right) up"};
+const std::vector<std::string> previousDesktop = {"key previous workspace (Ctrl+Alt+Left) down",
+                                                  "key previous workspace (Ctrl+Alt+Left) up"};
+const std::vector<std::string> missionControl = {"key overview (Super) down", "key overview (Super) up"};
+const std::vector<std::string> appExpose = {"key application windows (Super) down", "key application windows (Super) up"};
+const std::vector<std::string> showDesktop = {"key show desktop (Ctrl+Alt+D) down", "key show desktop (Ctrl+Alt+D) up"};
+const std::vector<std::string> back = {"key back (Alt+Left) down", "key back (Alt+Left) up"};
+const std::vector<std::string> forward = {"key forward (Alt+Right) down", "key forward (Alt+Right) up"};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());

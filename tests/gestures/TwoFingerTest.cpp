@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Script{{0, pair200}} +
                      moving(0.01, 0.1, {{0, 400, 500, 300, 500}, {1, 600, 500, 500, 500}, {2, 500, 700, 400, 700}}) +
                      lift(0.11),
-                 {"move 500,500", "key next desktop (Ctrl+Right) down", "key next desktop (Ctrl+Right) up"},
+                 {"move 500,500", "key next workspace (Ctrl+Alt+Right) down", "key next workspace (Ctrl+Alt+Right) up"},
                  {"3-finger swipe left"}}),
     scenarioName);
 

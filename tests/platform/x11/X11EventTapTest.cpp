@@ -28,9 +28,7 @@ protected:
         ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
         connection = X11Connection::open(server.name());
         ASSERT_NE(connection, nullptr);
-        resetEventRecords();
     }
-    void TearDown() override { resetEventRecords(); }
 
     // Hands the server's events to the tap until `done` holds, for at most two seconds: the
     // server takes device input through its own queue, so it may come a moment after the request.
@@ -72,14 +70,14 @@ TEST_F(X11EventTapTest, WatcherReportsOnlyThePhysicalMouse) {
     X11EventTap tap(*connection);
     VirtualScheduler clock;
     clock.advance(100);  // far from any touch
-    RealMouseWatcher watcher(tap, clock);
+    OwnEvents records;
+    RealMouseWatcher watcher(tap, clock, records);
     std::vector<std::string> reports;
     watcher.onRealMouse = [&](const std::string& what) { reports.push_back(what); };
     watcher.start();
 
     // Our own post: the watcher takes the XTest motion at the place just posted for ours.
-    lastPostedPoint = Point{300, 200};
-    lastPostedTime = clock.now();
+    records.posted(Point{300, 200}, clock.now());
     ASSERT_TRUE(testing::postMotionThroughXTest(server.name(), 300, 200));
     deliverUntil([] { return false; });  // all there is to see within the time
     EXPECT_TRUE(reports.empty());

@@ -1,4 +1,4 @@
-// The dry-run lines: the poster's observable contract when nothing is posted.
+// The dry-run lines: what the poster's decisions look like when they are printed, not posted.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "events/DesktopShortcuts.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingOutput.h"
 #include "platform/sim/SimDoubleClickInterval.h"
-#include "platform/sim/SimEventOutput.h"
 #include "platform/sim/SimLauncher.h"
 #include "platform/sim/VirtualScheduler.h"
 
@@ -33,19 +34,12 @@ std::vector<std::string> lines(const std::string& text) {
 
 struct DryRunPoster {
     VirtualScheduler scheduler;
-    SimEventOutput output;
+    std::ostringstream printed;
+    PrintingOutput output{printed};
+    OwnEvents records;
     SimLauncher launcher;
     SimDoubleClickInterval interval;
-    EventPoster poster{scheduler, &output, &launcher, &interval};
-    std::ostringstream printed;
-    int afterMousePostRuns = 0;
-
-    DryRunPoster() {
-        resetEventRecords();
-        poster.dryRun = true;
-        poster.setDryRunOutput(printed);
-        poster.afterMousePost = [this] { ++afterMousePostRuns; };
-    }
+    EventPoster poster{scheduler, output, records, DesktopShortcuts::forDesktop(""), &launcher, &interval};
 };
 
 struct DryRunRow {
@@ -120,12 +114,12 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
         {"rotate began",
          [](EventPoster& p) { p.rotate(-15, Gesture::began); },
          {"EVENT gesture begin", "EVENT rotate -15.00 phase=began"}},
-        {"key with a non-ASCII name",
-         [](EventPoster& p) { p.press(Shortcut::appExpose); },
-         {"EVENT key App Expos\xC3\xA9 (Ctrl+Down) down", "EVENT key App Expos\xC3\xA9 (Ctrl+Down) up"}},
+        {"key with a two-key chord",
+         [](EventPoster& p) { p.press(Shortcut::Action::appExpose); },
+         {"EVENT key application windows (Super) down", "EVENT key application windows (Super) up"}},
         {"key back",
-         [](EventPoster& p) { p.press(Shortcut::back); },
-         {"EVENT key back (Cmd+[) down", "EVENT key back (Cmd+[) up"}},
+         [](EventPoster& p) { p.press(Shortcut::Action::back); },
+         {"EVENT key back (Alt+Left) down", "EVENT key back (Alt+Left) up"}},
         {"open application",
          [](EventPoster& p) { p.openApp("/System/Applications/Apps.app"); },
          {"EVENT open /System/Applications/Apps.app"}},
@@ -135,12 +129,8 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
         DryRunPoster f;
         row.act(f.poster);
         EXPECT_EQ(lines(f.printed.str()), row.expected);
-        // Dry run posts nothing, pauses never, opens nothing and leaves the pointer hook alone.
-        EXPECT_TRUE(f.output.posted.empty());
-        EXPECT_TRUE(f.output.pauses.empty());
+        // Not even the launcher path reaches a real launcher.
         EXPECT_TRUE(f.launcher.opened.empty());
-        EXPECT_EQ(f.afterMousePostRuns, 0);
-        EXPECT_EQ(f.output.open(), 0u);
     }
 }
 
@@ -148,22 +138,22 @@ TEST(EventPosterDryRun, StillRecordsWhereAndWhenPointerAndScrollEventsWent) {
     DryRunPoster f;
     f.scheduler.advance(2);
     f.poster.move({7.5, 8.5});
-    EXPECT_EQ(lastPostedPoint, (Point{7.5, 8.5}));
-    EXPECT_EQ(lastPostedTime, f.scheduler.now());
+    EXPECT_EQ(f.records.lastPostedPoint(), (Point{7.5, 8.5}));
+    EXPECT_EQ(f.records.lastPostedTime(), f.scheduler.now());
 
     f.scheduler.advance(1);
     f.poster.scrollPoint = {300, 400};
     f.poster.scroll(0, 5, Phase::began, Momentum::none);
-    EXPECT_EQ(lastPostedPoint, (Point{300, 400}));
-    EXPECT_EQ(lastPostedTime, f.scheduler.now());
+    EXPECT_EQ(f.records.lastPostedPoint(), (Point{300, 400}));
+    EXPECT_EQ(f.records.lastPostedTime(), f.scheduler.now());
 }
 
-TEST(EventPosterDryRun, WorksWithoutAnyPorts) {
+TEST(EventPosterDryRun, WorksWithoutAnyOtherPortAndNeverReadsThePointer) {
     VirtualScheduler scheduler;
-    EventPoster poster(scheduler);
     std::ostringstream printed;
-    poster.dryRun = true;
-    poster.setDryRunOutput(printed);
+    PrintingOutput output(printed);
+    OwnEvents records;
+    EventPoster poster(scheduler, output, records, DesktopShortcuts::forDesktop(""));
     poster.scrollAtPointer = true;
     poster.scrollPoint = {1, 2};
     poster.click({3, 4});
@@ -204,7 +194,8 @@ TEST(EventPosterDryRun, GestureValuesUseADecimalPointWhateverTheLocale) {
     f.poster.rotate(-1.5, Gesture::changed);
     const std::vector<std::string> printed = lines(f.printed.str());
     std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_EQ(printed, (std::vector<std::string>{"EVENT magnify 0.0500 phase=changed", "EVENT rotate -1.50 phase=changed"}));
+    EXPECT_EQ(printed,
+              (std::vector<std::string>{"EVENT magnify 0.0500 phase=changed", "EVENT rotate -1.50 phase=changed"}));
 }
 
 }  // namespace

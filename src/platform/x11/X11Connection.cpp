@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -15,6 +16,13 @@ namespace quorvia {
 namespace {
 
 std::atomic<int> errors{0};
+
+// The open connections, so the fatal I/O handler (which Xlib gives only the Display) finds the
+// lost one's handlers. Main thread only, like the connections themselves.
+std::vector<X11Connection*>& openConnections() {
+    static std::vector<X11Connection*> connections;
+    return connections;
+}
 
 // Every X error comes here: counted and logged once per kind, never fatal. Requests that fail
 // (an unmatched cursor show, a window that went away) only lose their own effect.
@@ -30,12 +38,26 @@ int onXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-int onXIOError(Display*) {
+}  // namespace
+
+int X11Connection::onIOError(Display* display) {
+    // A handler's own connection may fail in turn and bring us back here: run them only once.
+    static bool handling = false;
+    if (handling) return 0;
+    handling = true;
     log("lost the connection to the X server");
+    for (X11Connection* connection : openConnections()) {
+        if (connection->display_ != display) continue;
+        for (const auto& handler : connection->lostHandlers_) {
+            try {
+                handler(connection->displayName_);
+            } catch (...) {
+                // Xlib called us from C; nothing may unwind through it.
+            }
+        }
+    }
     return 0;  // Xlib ends the process after this handler returns
 }
-
-}  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open(const std::string& name) {
     Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
@@ -45,17 +67,21 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& name) {
         return nullptr;
     }
     XSetErrorHandler(onXError);
-    XSetIOErrorHandler(onXIOError);
+    XSetIOErrorHandler(onIOError);
     return std::unique_ptr<X11Connection>(new X11Connection(display));
 }
 
 X11Connection::X11Connection(Display* display)
     : display_(display),
+      displayName_(DisplayString(display)),
       notifier_(std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read)) {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { dispatchPending(); });
+    openConnections().push_back(this);
 }
 
 X11Connection::~X11Connection() {
+    auto& connections = openConnections();
+    connections.erase(std::remove(connections.begin(), connections.end(), this), connections.end());
     notifier_.reset();
     XCloseDisplay(display_);
 }
@@ -67,6 +93,10 @@ void X11Connection::flush() { XFlush(display_); }
 void X11Connection::sync() { XSync(display_, False); }
 
 void X11Connection::addListener(std::function<void(XEvent&)> listener) { listeners_.push_back(std::move(listener)); }
+
+void X11Connection::addLostHandler(std::function<void(const std::string&)> handler) {
+    lostHandlers_.push_back(std::move(handler));
+}
 
 void X11Connection::dispatchPending() {
     while (XPending(display_) > 0) {

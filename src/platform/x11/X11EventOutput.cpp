@@ -1,0 +1,256 @@
+#include "platform/x11/X11EventOutput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "settings/Log.h"
+
+namespace quorvia {
+
+namespace {
+
+// X's buttons: 1 left, 3 right; the wheels 4 up, 5 down, 6 left, 7 right.
+constexpr unsigned int wheelUp = 4;
+constexpr unsigned int wheelDown = 5;
+constexpr unsigned int wheelLeft = 6;
+constexpr unsigned int wheelRight = 7;
+
+// More wheel clicks than this in one step is no finger's doing; the rest is dropped rather than
+// flooding the server.
+constexpr int maxClicksPerStep = 100;
+
+unsigned int buttonNumber(MouseButton button) { return button == MouseButton::left ? 1 : 3; }
+
+// X coordinates are 16-bit; a point beyond them is pinned to the edge, never wrapped.
+int coordinate(double v) { return static_cast<int>(std::lround(std::clamp(v, -32768.0, 32767.0))); }
+
+// Whole units in `amount`, toward zero. The nudge keeps three steps of 0.1 from counting as two.
+int wholeSteps(double amount, double unit) {
+    const double steps = amount / unit;
+    return static_cast<int>(std::clamp(std::trunc(steps + std::copysign(1e-9, steps)),
+                                       static_cast<double>(-maxClicksPerStep), static_cast<double>(maxClicksPerStep)));
+}
+
+}  // namespace
+
+struct X11EventOutput::Held {
+    bool left = false;
+    bool right = false;
+    // Keycodes in the order they went down: a chord, and Control_L during a magnify batch.
+    std::array<unsigned char, 8> keys{};
+    std::size_t keyCount = 0;
+
+    bool any() const { return left || right || keyCount > 0; }
+    bool holds(unsigned char keycode) const {
+        return std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keyCount), keycode) !=
+               keys.begin() + static_cast<std::ptrdiff_t>(keyCount);
+    }
+    void forget(unsigned char keycode) {
+        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(keyCount);
+        const auto at = std::find(keys.begin(), end, keycode);
+        if (at == end) return;
+        std::copy(at + 1, end, at);
+        --keyCount;
+    }
+};
+
+std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection, const DesktopShortcuts& shortcuts) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(connection.display(), &eventBase, &errorBase, &major, &minor) == False) {
+        log("the X server has no XTest extension; desktop output is off");
+        return nullptr;
+    }
+    std::unique_ptr<X11EventOutput> output(new X11EventOutput(connection, shortcuts));
+    // Xlib ends the process once the connection is lost, and the server would keep our buttons
+    // and keys down for good: let go of them through a connection of our own first. If the
+    // server itself is gone, nothing is down anywhere.
+    connection.addLostHandler([held = output->held_](const std::string& displayName) {
+        if (!held->any()) return;
+        Display* display = XOpenDisplay(displayName.c_str());
+        if (display == nullptr) return;
+        for (std::size_t i = held->keyCount; i > 0; --i) XTestFakeKeyEvent(display, held->keys[i - 1], False, 0);
+        if (held->left) XTestFakeButtonEvent(display, 1, False, 0);
+        if (held->right) XTestFakeButtonEvent(display, 3, False, 0);
+        XSync(display, False);
+        XCloseDisplay(display);
+        *held = Held{};
+        log("released the buttons and keys held down for the lost X connection");
+    });
+    return output;
+}
+
+X11EventOutput::X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts)
+    : connection_(connection),
+      shortcuts_(shortcuts),
+      pointer_(connection),
+      held_(std::make_shared<Held>()),
+      controlKeycode_(XKeysymToKeycode(connection.display(), keysym::controlL)) {}
+
+X11EventOutput::~X11EventOutput() { releaseAll(); }
+
+// ---- requests ---------------------------------------------------------------------------------
+
+void X11EventOutput::motion(Point p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    Display* display = connection_.display();
+    XTestFakeMotionEvent(display, DefaultScreen(display), coordinate(p.x), coordinate(p.y), CurrentTime);
+}
+
+void X11EventOutput::button(MouseButton which, bool down) {
+    XTestFakeButtonEvent(connection_.display(), buttonNumber(which), down ? True : False, CurrentTime);
+    (which == MouseButton::left ? held_->left : held_->right) = down;
+}
+
+void X11EventOutput::wheel(unsigned int button, int clicks) {
+    for (int i = 0; i < clicks; ++i) {
+        XTestFakeButtonEvent(connection_.display(), button, True, CurrentTime);
+        XTestFakeButtonEvent(connection_.display(), button, False, CurrentTime);
+    }
+}
+
+void X11EventOutput::key(unsigned char keycode, bool down) {
+    Held& held = *held_;
+    if (down) {
+        // Only what we can track goes down, so that nothing is left pressed.
+        if (held.holds(keycode) || held.keyCount == held.keys.size()) return;
+        held.keys[held.keyCount++] = keycode;
+    } else {
+        if (!held.holds(keycode)) return;
+        held.forget(keycode);
+    }
+    XTestFakeKeyEvent(connection_.display(), keycode, down ? True : False, CurrentTime);
+}
+
+// ---- pointer ----------------------------------------------------------------------------------
+
+void X11EventOutput::move(Point p) {
+    motion(p);
+    connection_.flush();
+}
+
+void X11EventOutput::press(MouseButton which, Point p, int) {
+    motion(p);
+    button(which, true);
+    connection_.flush();
+}
+
+void X11EventOutput::release(MouseButton which, Point p, int) {
+    motion(p);
+    button(which, false);
+    connection_.flush();
+}
+
+void X11EventOutput::drag(Point p, int) {
+    motion(p);
+    connection_.flush();
+}
+
+// ---- scrolling and gestures -------------------------------------------------------------------
+
+void X11EventOutput::scroll(const ScrollStep& step) {
+    if (step.phase == ScrollPhase::began) {
+        scrollX_ = 0;
+        scrollY_ = 0;
+    }
+    scrollX_ += step.dx;
+    scrollY_ += step.dy;
+    const int vertical = wholeSteps(scrollY_, pixelsPerWheelClick);
+    const int horizontal = wholeSteps(scrollX_, pixelsPerWheelClick);
+    scrollY_ -= vertical * pixelsPerWheelClick;
+    scrollX_ -= horizontal * pixelsPerWheelClick;
+    // A glide ends when its deltas end: what is left of a scroll is not carried into the next.
+    if (step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled ||
+        step.momentum == MomentumPhase::end) {
+        scrollX_ = 0;
+        scrollY_ = 0;
+    }
+    if (vertical == 0 && horizontal == 0) return;
+    motion(step.at);
+    // Content follows the fingers: fingers moving down (dy > 0) scroll up, toward the top.
+    wheel(vertical > 0 ? wheelUp : wheelDown, std::abs(vertical));
+    wheel(horizontal > 0 ? wheelLeft : wheelRight, std::abs(horizontal));
+    connection_.flush();
+}
+
+void X11EventOutput::magnify(double value, GesturePhase phase, Point at) {
+    if (phase == GesturePhase::began) magnification_ = 0;
+    if (std::isfinite(value)) magnification_ += value;
+    const int steps = wholeSteps(magnification_, magnificationPerWheelClick);
+    magnification_ -= steps * magnificationPerWheelClick;
+    if (phase == GesturePhase::ended || phase == GesturePhase::cancelled) magnification_ = 0;
+    if (steps == 0) return;
+    if (controlKeycode_ == 0) {
+        if (!std::exchange(noControlLogged_, true)) log("the keyboard has no Control key; magnify gestures are skipped");
+        return;
+    }
+    motion(at);
+    // Control goes down and up around each batch, so no modifier outlives the call.
+    key(controlKeycode_, true);
+    wheel(steps > 0 ? wheelUp : wheelDown, std::abs(steps));
+    key(controlKeycode_, false);
+    connection_.flush();
+}
+
+void X11EventOutput::rotate(double, GesturePhase, Point) {
+    if (!std::exchange(rotationLogged_, true)) log("rotation has no X11 event; rotate gestures are skipped");
+}
+
+// ---- keys -------------------------------------------------------------------------------------
+
+void X11EventOutput::shortcut(const Shortcut& shortcut, bool down) {
+    std::array<unsigned char, std::tuple_size_v<decltype(KeyChord::keysyms)>> keycodes{};
+    const std::size_t count = std::min<std::size_t>(shortcut.keys.count, keycodes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        keycodes[i] = XKeysymToKeycode(connection_.display(), shortcut.keys.keysyms[i]);
+        if (keycodes[i] == 0) {
+            if (down && !std::exchange(missingKeyLogged_, true)) {
+                log("the keyboard has no key for " + std::string(shortcut.name) + "; the shortcut is skipped");
+            }
+            return;
+        }
+    }
+    if (down) {
+        for (std::size_t i = 0; i < count; ++i) key(keycodes[i], true);
+    } else {
+        for (std::size_t i = count; i > 0; --i) key(keycodes[i - 1], false);
+    }
+    connection_.flush();
+}
+
+bool X11EventOutput::openLauncher() {
+    const Shortcut& launcher = shortcuts_[Shortcut::Action::launcher];
+    if (launcher.keys.empty()) return false;
+    shortcut(launcher, true);
+    shortcut(launcher, false);
+    return true;
+}
+
+// ---- the rest ---------------------------------------------------------------------------------
+
+std::optional<Point> X11EventOutput::pointerLocation() { return pointer_.location(); }
+
+void X11EventOutput::pause(double seconds) {
+    connection_.flush();  // the press must reach the server before we wait for the release
+    if (std::isfinite(seconds) && seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void X11EventOutput::releaseAll() {
+    Held& held = *held_;
+    while (held.keyCount > 0) key(held.keys[held.keyCount - 1], false);
+    if (held.left) button(MouseButton::left, false);
+    if (held.right) button(MouseButton::right, false);
+    connection_.flush();
+}
+
+}  // namespace quorvia

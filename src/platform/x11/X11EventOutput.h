@@ -1,0 +1,86 @@
+// The event-output port on X11: XTest puts motion, buttons, wheel clicks and keys into the
+// server's input queue as the devices' own input arrives there.
+//
+// X has no click count, no pixel scroll and no gestures. A double click is two clicks at one spot
+// within the desktop's interval (the poster snaps the second onto the first); a scroll becomes
+// wheel clicks from the pixels it adds up; a magnify becomes Ctrl + wheel clicks; a rotation is
+// dropped. Points are root-window pixels. Requests are flushed, never synced.
+//
+// The server keeps an XTest button or key down after the client that pressed it is gone. So the
+// output tracks what it holds and lets go of it in releaseAll, in its destructor, and through a
+// connection of its own when the program's connection is lost.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "events/DesktopShortcuts.h"
+#include "events/EventOutput.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Pointer.h"
+
+namespace quorvia {
+
+class X11EventOutput final : public EventOutput {
+public:
+    // How far content moves for one wheel click in a Qt scroll area: three lines of 20 pixels
+    // (QApplication::wheelScrollLines), measured under Xvfb. A scroll of this many pixels
+    // becomes one click, so what is under the fingers follows them about as far as they moved.
+    static constexpr double pixelsPerWheelClick = 60.0;
+    // Magnification per Ctrl + wheel click: one zoom step of a browser or an editor.
+    static constexpr double magnificationPerWheelClick = 0.1;
+
+    // Nothing, with one log line, when the server has no XTest. The connection and the shortcuts
+    // must outlive the output.
+    static std::unique_ptr<X11EventOutput> create(X11Connection& connection, const DesktopShortcuts& shortcuts);
+    ~X11EventOutput() override;
+    X11EventOutput(const X11EventOutput&) = delete;
+    X11EventOutput& operator=(const X11EventOutput&) = delete;
+
+    void move(Point p) override;
+    // X counts clicks itself from time and place: `clicks` is not sent.
+    void press(MouseButton button, Point p, int clicks) override;
+    void release(MouseButton button, Point p, int clicks) override;
+    void drag(Point p, int clicks) override;
+    // The pointer goes to the step's point first: X sends a wheel click to the window under it.
+    void scroll(const ScrollStep& step) override;
+    void magnify(double value, GesturePhase phase, Point at) override;
+    // X11 has no rotation event; said once in the log.
+    void rotate(double value, GesturePhase phase, Point at) override;
+    void shortcut(const Shortcut& shortcut, bool down) override;
+    // Types the desktop's launcher shortcut; false when the desktop binds none.
+    bool openLauncher() override;
+    std::optional<Point> pointerLocation() override;
+    void pause(double seconds) override;
+
+    // Lets go of every button and key this output holds down.
+    void releaseAll();
+
+private:
+    // What the server holds down for us; shared with the lost-connection handler.
+    struct Held;
+
+    X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts);
+
+    void motion(Point p);
+    void button(MouseButton button, bool down);
+    void wheel(unsigned int button, int clicks);
+    void key(unsigned char keycode, bool down);
+
+    X11Connection& connection_;
+    const DesktopShortcuts& shortcuts_;
+    X11Pointer pointer_;
+    std::shared_ptr<Held> held_;
+    unsigned char controlKeycode_ = 0;  // 0: the keyboard has no Control_L, so no magnify
+
+    // Pixels and magnification not yet worth a whole wheel click.
+    double scrollX_ = 0;
+    double scrollY_ = 0;
+    double magnification_ = 0;
+
+    bool rotationLogged_ = false;
+    bool missingKeyLogged_ = false;
+    bool noControlLogged_ = false;
+};
+
+}  // namespace quorvia

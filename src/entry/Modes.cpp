@@ -36,7 +36,10 @@ void decodeMode(Arguments args, std::size_t at) { runDecode(args[at + 1], args[a
 
 void decodeRecordingMode(Arguments args, std::size_t at) { runDecodeRecording(args[at + 1]); }
 
-void replayMode(Arguments args, std::size_t at) { runReplay(args[at + 1], !findFlag(args, "--not-scrollable")); }
+void replayMode(Arguments args, std::size_t at) {
+    runReplay(args[at + 1], !findFlag(args, "--not-scrollable"),
+              findFlag(args, "--post").has_value());
+}
 
 // Tried top to bottom; the first row that matches runs. Modes that are not built yet have their
 // place marked: add the row there, keeping this order.
@@ -48,7 +51,8 @@ constexpr Mode modeTable[] = {
     {"describe", "--describe", 1, describeMode},
     {"decode", "--decode", 2, decodeMode},
     {"decode", "--decode", 1, decodeRecordingMode},  // a recording holds descriptor and reports
-    {"replay", "--replay", 1, replayMode},  // "--not-scrollable" anywhere turns scrolling off
+    // "--not-scrollable" anywhere turns scrolling off; "--post" sends the events to the desktop
+    {"replay", "--replay", 1, replayMode},
 };
 
 }  // namespace
@@ -71,7 +75,7 @@ std::optional<ModeChoice> chooseMode(std::span<const Mode> table, Arguments args
 }
 
 std::optional<std::string> unknownOption(std::span<const Mode> table, Arguments args) {
-    constexpr std::string_view modifiers[] = {"--hex", "--not-scrollable", "--help", "--version"};
+    constexpr std::string_view modifiers[] = {"--hex", "--not-scrollable", "--post", "--help", "--version"};
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg.front() != '-') continue;

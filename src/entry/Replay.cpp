@@ -22,6 +22,20 @@ namespace {
 
 // Where frames land when the desktop names no display: a 1920 x 1080 display left of the main one.
 constexpr Rect madeUpBounds{-1920, 0, 1920, 1080};
+
+// The smallest rectangle holding every display.
+Rect desktopBounds(const std::vector<Display>& displays) {
+    if (displays.empty()) return {0, 0, 0, 0};
+    double left = displays[0].bounds.x, top = displays[0].bounds.y;
+    double right = left + displays[0].bounds.width, bottom = top + displays[0].bounds.height;
+    for (const Display& d : displays) {
+        left = std::min(left, d.bounds.x);
+        top = std::min(top, d.bounds.y);
+        right = std::max(right, d.bounds.x + d.bounds.width);
+        bottom = std::max(bottom, d.bounds.y + d.bounds.height);
+    }
+    return {left, top, right - left, bottom - top};
+}
 // How long the replay goes on after the last frame, so that timers (long press, the silence
 // release, a glide) can still act.
 constexpr double tailSeconds = 2.5;
@@ -36,18 +50,25 @@ Config ReplaySession::defaultConfig() {
 
 ReplaySession::ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler,
                              const DisplayPort* displays, std::ostream& out, const DesktopShortcuts& shortcuts,
-                             const Config& config)
+                             const Config& config, DesktopPorts* desktop)
     : frames_(std::move(frames)),
       scrollable_(scrollable),
       scheduler_(scheduler),
       out_(out),
       mapper_(displays != nullptr ? DisplayMapper(config, *displays) : DisplayMapper(config)),
       printer_(out_),
-      poster_(scheduler, printer_, records_, shortcuts),
-      cursor_(nullptr, true),
-      engine_(config, mapper_, poster_, cursor_, scheduler) {
+      poster_(scheduler, desktop != nullptr ? desktop->output() : printer_, records_, shortcuts,
+              desktop != nullptr ? &desktop->launcher() : nullptr,
+              desktop != nullptr ? &desktop->doubleClickInterval() : nullptr),
+      cursor_(desktop != nullptr ? &desktop->cursor() : nullptr, desktop == nullptr),
+      engine_(config, mapper_, poster_, cursor_, scheduler, desktop != nullptr ? &desktop->pointer() : nullptr) {
     if (!mapper_.displayID) mapper_.useFakeBounds(madeUpBounds);
     engine_.scrollableAt = [scrollable](Point) { return scrollable; };
+    if (desktop != nullptr) {
+        watcher_.emplace(desktop->tap(), scheduler, records_);
+        watcher_->onRealMouse = [this](const std::string& what) { engine_.realMouseUsed(what); };
+        watcher_->start();
+    }
 
     // Frames are handed over in order of due time, equal ones in file order.
     order_.resize(frames_.size());
@@ -104,7 +125,7 @@ ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, 
     });
 }
 
-int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
+int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool post) {
     logToFile = false;
 
     const RecordingScan scan = scanRecording(path);
@@ -146,13 +167,25 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out) {
     const bool desktop = ensureGuiApplication();
     QtScheduler scheduler;
     QtDisplays displays;
-    ReplaySession session(std::move(frames), scrollable, scheduler, desktop ? &displays : nullptr, out);
+    const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
+    std::unique_ptr<DesktopPorts> ports;
+    if (post) {
+        if (desktop) ports = DesktopPorts::open(shortcuts, desktopBounds(displays.displays()));
+        if (!ports) {
+            out << "cannot post: no X display to post to\n";
+            return 1;
+        }
+    }
+    // Posting plays the script as a person would touch: the pointer goes back after touching.
+    const Config config = post ? Config{} : ReplaySession::defaultConfig();
+    ReplaySession session(std::move(frames), scrollable, scheduler, desktop ? &displays : nullptr, out, shortcuts,
+                          config, ports.get());
     session.start([] { EventLoop::quit(0); });
     return EventLoop::run();
 }
 
-void runReplay(const std::string& path, bool scrollable) {
-    const int status = replayMain(path, scrollable, std::cout);
+void runReplay(const std::string& path, bool scrollable, bool post) {
+    const int status = replayMain(path, scrollable, std::cout, post);
     std::cout.flush();
     std::exit(status);
 }

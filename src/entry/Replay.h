@@ -1,12 +1,14 @@
-// `--replay SCRIPT [--not-scrollable]`: plays a touch script through a real gesture engine at the
-// script's own pace, with a poster that prints each event ("EVENT ...") instead of posting it and
-// a pointer hider that never touches the pointer.
+// `--replay SCRIPT [--not-scrollable] [--post]`: plays a touch script through a real gesture engine
+// at the script's own pace, with a poster that prints each event ("EVENT ...") instead of posting
+// it and a pointer hider that never touches the pointer. With --post the events go to the running
+// X session instead, with the real pointer, cursor hider and real-mouse watcher.
 //
 // The script's notation is in ReplayScript.h.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -20,6 +22,8 @@
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
 #include "events/PrintingOutput.h"
+#include "events/RealMouseWatcher.h"
+#include "entry/DesktopPorts.h"
 #include "gestures/GestureEngine.h"
 #include "hid/Contact.h"
 #include "mapping/DisplayMapper.h"
@@ -40,9 +44,11 @@ public:
     // Frames as parsed, in file order (at least one). Without a display from the port the
     // frames land on a made-up 1920 x 1080 display left of the main one. The port, the
     // scheduler and `out` must outlive the session.
+    // With `desktop` the events are posted through its ports (which must outlive the session)
+    // instead of printed.
     ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler, const DisplayPort* displays,
                   std::ostream& out, const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment(),
-                  const Config& config = defaultConfig());
+                  const Config& config = defaultConfig(), DesktopPorts* desktop = nullptr);
 
     // Prints the header and schedules the frames, each at its offset from the first, and the end
     // 2.5 s after the last: it prints "replay done" and calls `done`.
@@ -64,6 +70,7 @@ private:
     EventPoster poster_;
     CursorHider cursor_;
     GestureEngine engine_;
+    std::optional<RealMouseWatcher> watcher_;
     std::vector<std::size_t> order_;  // indices of frames_ by due time, equal ones in file order
     std::size_t next_ = 0;
     double start_ = 0;
@@ -78,9 +85,10 @@ ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, 
 // "replay done" to `out` (log lines go to standard error). Gives the exit status: 0 when the replay ran, 1 when the
 // script cannot be read, holds no frame, or has a frame more than a day from the first. `scrollable` is the answer to
 // every "does this point scroll" question.
-int replayMain(const std::string& path, bool scrollable, std::ostream& out);
+// With `post` the events go to the running X session; without one the status is 1.
+int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool post = false);
 
 // replayMain on standard output, then ends the process with its status.
-[[noreturn]] void runReplay(const std::string& path, bool scrollable);
+[[noreturn]] void runReplay(const std::string& path, bool scrollable, bool post);
 
 }  // namespace quorvia

@@ -1,0 +1,61 @@
+#include "entry/DesktopPorts.h"
+
+#include "platform/linux/UinputEventOutput.h"
+#include "platform/qt/QtDoubleClickInterval.h"
+#include "platform/qt/QtLauncher.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Cursor.h"
+#include "platform/x11/X11EventOutput.h"
+#include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11Pointer.h"
+#include "settings/Log.h"
+
+namespace quorvia {
+
+// Declared in the order they must be built; destroyed in reverse, the connection last, so every
+// output lets go of what it holds while the server can still hear it.
+struct DesktopPorts::Parts {
+    std::unique_ptr<X11Connection> connection;
+    std::unique_ptr<EventOutput> output;
+    std::string_view outputName;
+    std::unique_ptr<X11Cursor> cursor;
+    std::unique_ptr<X11Pointer> pointer;
+    std::unique_ptr<X11EventTap> tap;
+    QtLauncher launcher;
+    QtDoubleClickInterval doubleClickInterval;
+};
+
+std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcuts, Rect desktop,
+                                                 const std::string& uinputPath) {
+    auto parts = std::make_unique<Parts>();
+    parts->connection = X11Connection::open();
+    if (!parts->connection) return nullptr;  // logged by open()
+
+    if (std::unique_ptr<UinputEventOutput> uinput = UinputEventOutput::open(shortcuts, desktop, uinputPath)) {
+        parts->output = std::move(uinput);
+        parts->outputName = "uinput";
+    } else if (std::unique_ptr<X11EventOutput> xtest = X11EventOutput::create(*parts->connection, shortcuts)) {
+        parts->output = std::move(xtest);
+        parts->outputName = "XTest";
+    } else {
+        return nullptr;  // each refusal logged its reason
+    }
+    log("posting events through " + std::string(parts->outputName));
+    parts->cursor = std::make_unique<X11Cursor>(*parts->connection);
+    parts->pointer = std::make_unique<X11Pointer>(*parts->connection);
+    parts->tap = std::make_unique<X11EventTap>(*parts->connection);
+    return std::unique_ptr<DesktopPorts>(new DesktopPorts(std::move(parts)));
+}
+
+DesktopPorts::DesktopPorts(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+DesktopPorts::~DesktopPorts() = default;
+
+EventOutput& DesktopPorts::output() { return *parts_->output; }
+std::string_view DesktopPorts::outputName() const { return parts_->outputName; }
+Cursor& DesktopPorts::cursor() { return *parts_->cursor; }
+Pointer& DesktopPorts::pointer() { return *parts_->pointer; }
+EventTap& DesktopPorts::tap() { return *parts_->tap; }
+Launcher& DesktopPorts::launcher() { return parts_->launcher; }
+const DoubleClickInterval& DesktopPorts::doubleClickInterval() const { return parts_->doubleClickInterval; }
+
+}  // namespace quorvia

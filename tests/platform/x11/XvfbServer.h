@@ -20,12 +20,12 @@ public:
     static constexpr const char* program = "/usr/bin/Xvfb";
     static bool installed() { return ::access(program, X_OK) == 0; }
 
-    XvfbServer() {
+    explicit XvfbServer(const std::string& size = "640x480") {
         char pattern[] = "/tmp/quorvia-xvfb-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) return;
         folder_ = pattern;
         server_ = std::make_unique<Subprocess>(std::vector<std::string>{
-            program, "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-retro", "-screen", "0", "640x480x24", "-fbdir",
+            program, "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-retro", "-screen", "0", size + "x24", "-fbdir",
             folder_});
         if (server_->started() && server_->waitForOut("\n", 15)) {
             name_ = ":" + server_->out().substr(0, server_->out().find('\n'));

@@ -15,10 +15,10 @@ CursorHider::CursorHider(Cursor* cursor, bool dryRun) : cursor_(cursor) {
             available_ = true;
             break;
         case Cursor::Setup::Result::symbolsNotFound:
-            log("cursor hiding unavailable: SkyLight symbols not found");
+            log("cursor hiding unavailable: XFixes not found");
             break;
         case Cursor::Setup::Result::refused:
-            log("cursor hiding unavailable: SetsCursorInBackground error " + std::to_string(setup.error));
+            log("cursor hiding unavailable: XFixes error " + std::to_string(setup.error));
             break;
     }
 }

@@ -97,8 +97,8 @@ TEST(CursorHider, UnavailableHidingIsLoggedOnceAndLeavesTheHiderInert) {
         const char* line;
     };
     const std::vector<Row> rows = {
-        {{Cursor::Setup::Result::symbolsNotFound, 0}, "cursor hiding unavailable: SkyLight symbols not found"},
-        {{Cursor::Setup::Result::refused, -1000}, "cursor hiding unavailable: SetsCursorInBackground error -1000"},
+        {{Cursor::Setup::Result::symbolsNotFound, 0}, "cursor hiding unavailable: XFixes not found"},
+        {{Cursor::Setup::Result::refused, -1000}, "cursor hiding unavailable: XFixes error -1000"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

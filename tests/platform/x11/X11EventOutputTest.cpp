@@ -295,6 +295,15 @@ TEST_F(X11EventOutputTest, ShortcutChordsGoDownInOrderAndUpInReverse) {
               (std::vector<std::string>{"key down Control_L", "key down Alt_L", "key down Right", "key up Right",
                                         "key up Alt_L", "key up Control_L"}));
 
+    // A chord with a key this keyboard lacks is skipped whole: no modifier goes down alone.
+    const Shortcut odd{Shortcut::Action::back, "odd (Ctrl+smiley)", KeyChord{{keysym::controlL, 0x100263a}, 2}};
+    output->shortcut(odd, true);
+    output->shortcut(odd, false);
+    output->shortcut(odd, true);
+    EXPECT_EQ(posted(), (std::vector<std::string>{"motion 1,1"}));
+    EXPECT_EQ(logs.lines,
+              (std::vector<std::string>{"the keyboard has no key for odd (Ctrl+smiley); the shortcut is skipped"}));
+
     EXPECT_FALSE(output->openLauncher()) << "this desktop binds no launcher";
     output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("GNOME"));
     EXPECT_TRUE(output->openLauncher());

@@ -170,9 +170,14 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool
     const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
     std::unique_ptr<DesktopPorts> ports;
     if (post) {
-        if (desktop) ports = DesktopPorts::open(shortcuts, desktopBounds(displays.displays()));
+        if (desktop) {
+            ports = DesktopPorts::open(shortcuts, desktopBounds(displays.displays()));
+        } else {
+            log("no X display to post to; desktop output is off");
+        }
         if (!ports) {
-            out << "cannot post: no X display to post to\n";
+            // The log has said why: no display, or neither uinput nor XTest.
+            out << "cannot post: this session takes no posted input\n";
             return 1;
         }
     }

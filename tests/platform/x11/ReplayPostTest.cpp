@@ -232,5 +232,40 @@ TEST_F(ReplayPostPointer, ARealMouseShowsThePointerAndKeepsItWhereItIs) {
     EXPECT_EQ(pointer->location(), during);
 }
 
+// A server without the extensions the driver uses: each missing one turns its own feature off
+// with one log line, and what is left still works; without XTest nothing can be posted.
+TEST(ReplayPostWithoutExtensions, EachMissingExtensionTurnsOffItsFeatureAlone) {
+    QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
+    const std::vector<std::string> command{"/usr/bin/env",
+                                           "QT_QPA_PLATFORM=xcb",
+                                           "XDG_CURRENT_DESKTOP=",
+                                           QUORVIA_EXE,
+                                           "--replay",
+                                           std::string(QUORVIA_EXAMPLES) + "/tap.txt",
+                                           "--post"};
+    {
+        // (Xvfb cannot leave XInput out: the server needs it.)
+        testing::XvfbServer server("1280x800", {"-extension", "XFIXES"});
+        ASSERT_FALSE(server.name().empty());
+        std::vector<std::string> argv = command;
+        argv.insert(argv.begin() + 1, "DISPLAY=" + server.name());
+        Subprocess tool(argv);
+        EXPECT_EQ(tool.wait(60), 0) << tool.err();
+        EXPECT_THAT(tool.err(), HasSubstr("cursor hiding unavailable: XFixes not found"));
+        EXPECT_THAT(tool.err(), HasSubstr("posting events through XTest"));
+        EXPECT_THAT(tool.err(), HasSubstr("tap at "));
+    }
+    {
+        testing::XvfbServer server("1280x800", {"-extension", "XTEST"});
+        ASSERT_FALSE(server.name().empty());
+        std::vector<std::string> argv = command;
+        argv.insert(argv.begin() + 1, "DISPLAY=" + server.name());
+        Subprocess tool(argv);
+        EXPECT_EQ(tool.wait(60), 1 << 8) << tool.err();  // exit status 1
+        EXPECT_THAT(tool.err(), HasSubstr("the X server has no XTest extension; desktop output is off"));
+        EXPECT_THAT(tool.out(), HasSubstr("cannot post"));
+    }
+}
+
 }  // namespace
 }  // namespace quorvia

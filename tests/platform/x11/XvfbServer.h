@@ -20,13 +20,15 @@ public:
     static constexpr const char* program = "/usr/bin/Xvfb";
     static bool installed() { return ::access(program, X_OK) == 0; }
 
-    explicit XvfbServer(const std::string& size = "640x480") {
+    // `extra` arguments go to the server, e.g. "-extension", "XTEST" to leave an extension out.
+    explicit XvfbServer(const std::string& size = "640x480", const std::vector<std::string>& extra = {}) {
         char pattern[] = "/tmp/quorvia-xvfb-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) return;
         folder_ = pattern;
-        server_ = std::make_unique<Subprocess>(std::vector<std::string>{
-            program, "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-retro", "-screen", "0", size + "x24", "-fbdir",
-            folder_});
+        std::vector<std::string> argv{program,  "-displayfd", "1", "-noreset",   "-nolisten", "tcp",
+                                      "-retro", "-screen",    "0", size + "x24", "-fbdir",    folder_};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        server_ = std::make_unique<Subprocess>(argv);
         if (server_->started() && server_->waitForOut("\n", 15)) {
             name_ = ":" + server_->out().substr(0, server_->out().find('\n'));
         }
@@ -48,8 +50,8 @@ public:
         const auto field = [&](int index) -> std::uint32_t {
             const std::size_t at = static_cast<std::size_t>(index) * 4;
             if (file.size() < at + 4) return 0;
-            return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 | std::uint32_t{file[at + 2]} << 8 |
-                   file[at + 3];
+            return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
+                   std::uint32_t{file[at + 2]} << 8 | file[at + 3];
         };
         const std::uint32_t headerSize = field(0);
         const std::uint32_t width = field(4);

@@ -22,15 +22,15 @@ struct PrintableKey {
     std::uint16_t code;
 };
 
-constexpr std::array<std::uint16_t, 26> letterKeys{
-    KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
-    KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+constexpr std::array<std::uint16_t, 26> letterKeys{KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+                                                   KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
+                                                   KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
 
 constexpr std::array<PrintableKey, 22> printableKeys{{
-    {'1', '!', KEY_1},         {'2', '@', KEY_2},          {'3', '#', KEY_3},          {'4', '$', KEY_4},
-    {'5', '%', KEY_5},         {'6', '^', KEY_6},          {'7', '&', KEY_7},          {'8', '*', KEY_8},
-    {'9', '(', KEY_9},         {'0', ')', KEY_0},          {'`', '~', KEY_GRAVE},      {'-', '_', KEY_MINUS},
-    {'=', '+', KEY_EQUAL},     {'[', '{', KEY_LEFTBRACE},  {']', '}', KEY_RIGHTBRACE}, {'\\', '|', KEY_BACKSLASH},
+    {'1', '!', KEY_1},         {'2', '@', KEY_2},           {'3', '#', KEY_3},          {'4', '$', KEY_4},
+    {'5', '%', KEY_5},         {'6', '^', KEY_6},           {'7', '&', KEY_7},          {'8', '*', KEY_8},
+    {'9', '(', KEY_9},         {'0', ')', KEY_0},           {'`', '~', KEY_GRAVE},      {'-', '_', KEY_MINUS},
+    {'=', '+', KEY_EQUAL},     {'[', '{', KEY_LEFTBRACE},   {']', '}', KEY_RIGHTBRACE}, {'\\', '|', KEY_BACKSLASH},
     {';', ':', KEY_SEMICOLON}, {'\'', '"', KEY_APOSTROPHE}, {',', '<', KEY_COMMA},      {'.', '>', KEY_DOT},
     {'/', '?', KEY_SLASH},     {' ', ' ', KEY_SPACE},
 }};
@@ -38,14 +38,14 @@ constexpr std::array<PrintableKey, 22> printableKeys{{
 // Keysyms of the 0xff00 page: editing, motion, function keys and modifiers. Super is the key the
 // desktops call Meta or the logo key.
 constexpr std::array<KeyRow, 33> namedKeys{{
-    {0xff08, KEY_BACKSPACE}, {0xff09, KEY_TAB},      {0xff0d, KEY_ENTER},     {0xff1b, KEY_ESC},
-    {0xffff, KEY_DELETE},    {0xff50, KEY_HOME},     {0xff51, KEY_LEFT},      {0xff52, KEY_UP},
-    {0xff53, KEY_RIGHT},     {0xff54, KEY_DOWN},     {0xff55, KEY_PAGEUP},    {0xff56, KEY_PAGEDOWN},
-    {0xff57, KEY_END},       {0xffbe, KEY_F1},       {0xffbf, KEY_F2},        {0xffc0, KEY_F3},
-    {0xffc1, KEY_F4},        {0xffc2, KEY_F5},       {0xffc3, KEY_F6},        {0xffc4, KEY_F7},
-    {0xffc5, KEY_F8},        {0xffc6, KEY_F9},       {0xffc7, KEY_F10},       {0xffc8, KEY_F11},
+    {0xff08, KEY_BACKSPACE}, {0xff09, KEY_TAB},       {0xff0d, KEY_ENTER},      {0xff1b, KEY_ESC},
+    {0xffff, KEY_DELETE},    {0xff50, KEY_HOME},      {0xff51, KEY_LEFT},       {0xff52, KEY_UP},
+    {0xff53, KEY_RIGHT},     {0xff54, KEY_DOWN},      {0xff55, KEY_PAGEUP},     {0xff56, KEY_PAGEDOWN},
+    {0xff57, KEY_END},       {0xffbe, KEY_F1},        {0xffbf, KEY_F2},         {0xffc0, KEY_F3},
+    {0xffc1, KEY_F4},        {0xffc2, KEY_F5},        {0xffc3, KEY_F6},         {0xffc4, KEY_F7},
+    {0xffc5, KEY_F8},        {0xffc6, KEY_F9},        {0xffc7, KEY_F10},        {0xffc8, KEY_F11},
     {0xffc9, KEY_F12},       {0xffe1, KEY_LEFTSHIFT}, {0xffe2, KEY_RIGHTSHIFT}, {0xffe3, KEY_LEFTCTRL},
-    {0xffe4, KEY_RIGHTCTRL}, {0xffe9, KEY_LEFTALT},  {0xffea, KEY_RIGHTALT},  {0xffeb, KEY_LEFTMETA},
+    {0xffe4, KEY_RIGHTCTRL}, {0xffe9, KEY_LEFTALT},   {0xffea, KEY_RIGHTALT},   {0xffeb, KEY_LEFTMETA},
     {0xffec, KEY_RIGHTMETA},
 }};
 

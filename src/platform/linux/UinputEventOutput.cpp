@@ -34,7 +34,9 @@ namespace {
 
 constexpr std::array<std::uint16_t, 2> buttonCodes{BTN_LEFT, BTN_RIGHT};
 
-int buttonIndex(MouseButton button) { return button == MouseButton::left ? 0 : 1; }
+int buttonIndex(MouseButton button) {
+    return button == MouseButton::left ? 0 : 1;
+}
 
 // errno as the log writes it: "permission denied".
 std::string reason(int error) {
@@ -225,15 +227,21 @@ void UinputEventOutput::pointer(Point p, int button, int value) {
     if (send(frames) && button >= 0) buttonsHeld_.set(static_cast<std::size_t>(button), value != 0);
 }
 
-void UinputEventOutput::move(Point p) { pointer(p, -1, 0); }
+void UinputEventOutput::move(Point p) {
+    pointer(p, -1, 0);
+}
 
-void UinputEventOutput::press(MouseButton button, Point p, int /*clicks*/) { pointer(p, buttonIndex(button), 1); }
+void UinputEventOutput::press(MouseButton button, Point p, int /*clicks*/) {
+    pointer(p, buttonIndex(button), 1);
+}
 
 void UinputEventOutput::release(MouseButton button, Point p, int /*clicks*/) {
     pointer(p, buttonIndex(button), 0);
 }
 
-void UinputEventOutput::drag(Point p, int /*clicks*/) { pointer(p, -1, 0); }
+void UinputEventOutput::drag(Point p, int /*clicks*/) {
+    pointer(p, -1, 0);
+}
 
 // ---- wheels -----------------------------------------------------------------------------------
 
@@ -267,8 +275,8 @@ void UinputEventOutput::scroll(const ScrollStep& step) {
         send(frames);
     }
     // A scroll or glide ends with its last delta: nothing of it carries into the next one.
-    const bool ended = step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled ||
-                       step.momentum == MomentumPhase::end;
+    const bool ended =
+        step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled || step.momentum == MomentumPhase::end;
     if (ended) vertical_ = horizontal_ = Wheel{};
 }
 

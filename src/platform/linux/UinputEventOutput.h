@@ -66,9 +66,9 @@ public:
 private:
     // One wheel's position within a scroll, in high-resolution units.
     struct Wheel {
-        double fraction = 0;      // not yet sent, below one unit
-        std::int64_t sent = 0;    // sent since the scroll began
-        std::int64_t detents = 0; // whole detents of `sent`, sent as classic wheel steps
+        double fraction = 0;       // not yet sent, below one unit
+        std::int64_t sent = 0;     // sent since the scroll began
+        std::int64_t detents = 0;  // whole detents of `sent`, sent as classic wheel steps
     };
 
     class Frames;
@@ -80,8 +80,8 @@ private:
     std::int32_t axis(double point, double origin, std::int32_t maximum) const;
 
     int fd_;
-    bool created_ = false;     // a device of ours to destroy
-    bool guardSigpipe_ = false; // a pipe or socket, whose lost reader raises SIGPIPE
+    bool created_ = false;       // a device of ours to destroy
+    bool guardSigpipe_ = false;  // a pipe or socket, whose lost reader raises SIGPIPE
     const DesktopShortcuts& shortcuts_;
     Rect desktop_;
     std::int32_t maxX_;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "mapping/CaseFold.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -16,16 +16,6 @@ namespace {
 
 // A size match counts when the display's diagonal is within 12 % of the touch screen's.
 constexpr double sizeMatchTolerance = 0.12;
-
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Case-insensitive substring test. Display names are output and model names, ASCII in practice;
-// other bytes compare exactly.
-bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
-    auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                          [](char a, char b) { return foldAscii(a) == foldAscii(b); });
-    return it != haystack.end();
-}
 
 // Shortest text that reads back as the same double, with at least one digit after the point
 // (1920.0, 0.5, 1366.6666666666667).
@@ -73,7 +63,8 @@ void DisplayMapper::refresh() {
     // A name from the settings wins over everything, built-in and excluded displays included.
     if (!config.displayName.empty()) {
         for (const Display& d : all) {
-            if (containsIgnoringCase(d.name, config.displayName)) {
+            // A fragment in any case: a user types "dell" or "écran" for "DELL U2720Q" or "ÉCRAN 24".
+            if (CaseFold::contains(d.name, config.displayName)) {
                 chosen = &d;
                 reason = "chosen in settings";
                 break;

@@ -138,6 +138,9 @@ TEST(DisplayMapperTest, ChoosesTheDisplayInTheDocumentedOrder) {
     const Display lgTwin = external(9, "LG HDR 4K", 610, {5920, 0, 1920, 1080});
     Display unsized = external(10, "Projector", 0, {0, 900, 1024, 768});
     unsized.physicalSizeMM = {0, 0};
+    const Display ecran = external(11, "ÉCRAN TACTILE 24", 610, {0, 1440, 1920, 1080});
+    const Display othoni = external(12, "ΟΘΌΝΗ", 610, {0, 1440, 1920, 1080});
+    const Display monitor = external(13, "Монитор", 610, {0, 1440, 1920, 1080});
     const std::string sizeReason = "size matches the touch screen (604 mm diagonal)";
     const std::string firstReason = "first external display; choose another under Touch Display if wrong";
 
@@ -148,6 +151,12 @@ TEST(DisplayMapperTest, ChoosesTheDisplayInTheDocumentedOrder) {
          "touch display: DELL U2720Q (chosen in settings) id=7 bounds=(1440.0, 0.0, 2560.0, 1440.0)"},
         {"first display whose name matches", {builtIn(), lg, lgTwin}, "lg hdr", {}, {}, 8,
          "touch display: LG HDR 4K (chosen in settings) id=8 bounds=(4000.0, 0.0, 1920.0, 1080.0)"},
+        {"name folds case beyond ASCII", {builtIn(), ecran, dell}, "écran", {}, {}, 11,
+         "touch display: ÉCRAN TACTILE 24 (chosen in settings) id=11 bounds=(0.0, 1440.0, 1920.0, 1080.0)"},
+        {"Greek names fold", {builtIn(), othoni, monitor}, "οθόνη", {}, {}, 12,
+         "touch display: ΟΘΌΝΗ (chosen in settings) id=12 bounds=(0.0, 1440.0, 1920.0, 1080.0)"},
+        {"Cyrillic names fold", {builtIn(), othoni, monitor}, "МОНИТОР", {}, {}, 13,
+         "touch display: Монитор (chosen in settings) id=13 bounds=(0.0, 1440.0, 1920.0, 1080.0)"},
         {"unknown name falls back to the automatic choice", {builtIn(), dell}, "Sony", {}, {}, 7,
          "touch display: DELL U2720Q (only external display) id=7 bounds=(1440.0, 0.0, 2560.0, 1440.0)"},
         {"size match beats screen order", {builtIn(), dell, lg}, "", touch, {}, 8,

@@ -36,34 +36,49 @@ public:
     std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
     bool hasLauncher = true;                     // openLauncher()
 
-    void move(Point p) override { posted.push_back({.kind = Kind::move, .at = p}); }
-    void press(MouseButton button, Point p, int clicks) override {
-        posted.push_back({.kind = Kind::press, .at = p, .button = button, .clicks = clicks});
-    }
-    void release(MouseButton button, Point p, int clicks) override {
-        posted.push_back({.kind = Kind::release, .at = p, .button = button, .clicks = clicks});
-    }
-    void drag(Point p, int clicks) override { posted.push_back({.kind = Kind::drag, .at = p, .clicks = clicks}); }
+    void move(Point p) override { add(Kind::move).at = p; }
+    void press(MouseButton button, Point p, int clicks) override { mouse(Kind::press, button, p, clicks); }
+    void release(MouseButton button, Point p, int clicks) override { mouse(Kind::release, button, p, clicks); }
+    void drag(Point p, int clicks) override { mouse(Kind::drag, MouseButton::left, p, clicks); }
     void scroll(const ScrollStep& step) override {
-        posted.push_back({.kind = Kind::scroll, .at = step.at, .step = step});
+        Record& r = add(Kind::scroll);
+        r.at = step.at;
+        r.step = step;
     }
-    void magnify(double value, GesturePhase phase, Point at) override {
-        posted.push_back({.kind = Kind::magnify, .at = at, .value = value, .phase = phase});
-    }
-    void rotate(double value, GesturePhase phase, Point at) override {
-        posted.push_back({.kind = Kind::rotate, .at = at, .value = value, .phase = phase});
-    }
+    void magnify(double value, GesturePhase phase, Point at) override { gesture(Kind::magnify, value, phase, at); }
+    void rotate(double value, GesturePhase phase, Point at) override { gesture(Kind::rotate, value, phase, at); }
     void shortcut(const Shortcut& shortcut, bool down) override {
-        posted.push_back({.kind = Kind::shortcut, .shortcut = shortcut, .down = down});
+        Record& r = add(Kind::shortcut);
+        r.shortcut = shortcut;
+        r.down = down;
     }
     bool openLauncher() override {
-        if (hasLauncher) posted.push_back({.kind = Kind::launcher});
+        if (hasLauncher) add(Kind::launcher);
         return hasLauncher;
     }
     std::optional<Point> pointerLocation() override { return pointer; }
     void pause(double seconds) override {
         pauses.push_back(seconds);
         if (onPause) onPause(seconds);
+    }
+
+private:
+    Record& add(Kind kind) {
+        Record& r = posted.emplace_back();
+        r.kind = kind;
+        return r;
+    }
+    void mouse(Kind kind, MouseButton button, Point p, int clicks) {
+        Record& r = add(kind);
+        r.button = button;
+        r.at = p;
+        r.clicks = clicks;
+    }
+    void gesture(Kind kind, double value, GesturePhase phase, Point at) {
+        Record& r = add(kind);
+        r.value = value;
+        r.phase = phase;
+        r.at = at;
     }
 };
 

@@ -1,0 +1,342 @@
+#include "app/AppDelegate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "settings/Brand.h"
+#include "settings/Log.h"
+
+namespace quorvia {
+
+namespace {
+
+Config loadSettings(const std::filesystem::path& file) {
+    return file.empty() ? Config::load(true) : Config::load(true, file);
+}
+
+}  // namespace
+
+AppDelegate::Extra::Extra(const Config& config, const DisplayPort& displays, EventPoster& out, CursorHider& cursor,
+                          Scheduler& scheduler, Pointer* pointer)
+    : mapper(config.withoutCalibration(), displays), engine(config, mapper, out, cursor, scheduler, pointer) {}
+
+AppDelegate::AppDelegate(const Ports& ports)
+    : ports_(ports),
+      config_(loadSettings(ports.configFile)),
+      out_(ports.scheduler, ports.output, records_, ports.shortcuts, ports.launcher, ports.doubleClickInterval),
+      cursor_(ports.cursor),
+      mapper_(config_, ports.displays),
+      engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer),
+      input_(ports.hid, ports.scheduler) {}
+
+AppDelegate::~AppDelegate() = default;
+
+// ---- launch -----------------------------------------------------------------------------------
+
+void AppDelegate::launch() {
+    log(Brand::name() + " starting (" + Brand::id() + ")");
+    // The probes' accessibility element comes with the probes; until then nothing is created here.
+    log(std::string("accessibility permission: ") + (ports_.host.accessibilityEnabled() ? "granted" : "NOT granted"));
+    log(std::string("input monitoring: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
+    if (ports_.agent != nullptr) ports_.agent->registerAgent();
+
+    // The setup window's touch status is wired here when the windows exist.
+
+    StatusMenu::Actions actions;
+    actions.toggleEnabled = [this] { toggleEnabled(); };
+    actions.toggleKeyboard = [] { /* the on-screen keyboard comes with the on-screen aids */ };
+    actions.chooseDisplay = [this](const std::string& name) { chooseDisplay(name); };
+    actions.calibrate = [this] { calibrate(); };
+    actions.openSettings = [this] { showMainWindow(); };
+    actions.openSetup = [this] { showMainWindow(); };
+    actions.openLog = [this] { ports_.host.openLog(); };
+    actions.uninstall = [this] { uninstall(); };
+    actions.quit = [this] { ports_.host.quit(); };
+    if (!ports_.menu.show(std::move(actions))) log("no system tray; the status menu is not shown");
+    ports_.menu.setEnabledChecked(userEnabled_);
+
+    // The engine's onTouches (touch overlay) and onTap (keyboard after a tap) are installed here
+    // when the on-screen aids exist; every extra engine copies them.
+
+    input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
+    input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
+        deviceChanged(screen, connected);
+    };
+    input_.start();
+
+    if (ports_.tap != nullptr) {
+        watcher_.emplace(*ports_.tap, ports_.scheduler, records_);
+        watcher_->onRealMouse = [this](const std::string& description) {
+            for (GestureEngine* engine : allEngines()) engine->realMouseUsed(description);
+        };
+        watcher_->start();
+    }
+    log(std::string("cursor hiding: ") + (cursor_.available() ? "available" : "unavailable"));
+
+    // The settings model's change handler (apply) and the calibrator's end are wired here when the
+    // windows and the calibration exist.
+    applyEnabled();
+    scheduleQuitIfDisconnected(quitCheckAtLaunchSeconds);
+    // The first window is chosen here when the windows exist: the settings window when setup is
+    // complete and the user (not the agent) started the program, the setup window otherwise.
+    updateStatus();
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void AppDelegate::apply(const Config& next) {
+    const bool displayChanged = next.displayName != config_.displayName;
+    config_ = next;
+    mapper_.config = next;
+    if (displayChanged) refreshDisplay();
+    engine_.setConfig(next);
+    for (auto& [key, extra] : extras_) {
+        extra->engine.setConfig(next);
+        extra->mapper.config = next.withoutCalibration();
+    }
+    // The overlay follows touchFeedback, and the keyboard hides without autoKeyboard, once they exist.
+    save(next);
+    updateStatus();
+}
+
+void AppDelegate::save(const Config& config) {
+    pendingSave_ = config;
+    saveTimer_ = ports_.scheduler.after(saveDelaySeconds, [this] {
+        if (!pendingSave_) return;
+        const Config record = *pendingSave_;
+        pendingSave_.reset();
+        if (ports_.configFile.empty()) {
+            record.save();
+        } else {
+            record.save(ports_.configFile);
+        }
+        log("settings saved");
+    });
+}
+
+void AppDelegate::applyEnabled() {
+    for (GestureEngine* engine : allEngines()) {
+        if (engine->enabled == userEnabled_) continue;
+        engine->enabled = userEnabled_;
+        if (!userEnabled_) engine->reset();
+    }
+    if (!userEnabled_) cursor_.show("");
+    ports_.menu.setEnabledChecked(userEnabled_);
+}
+
+void AppDelegate::toggleEnabled() {
+    userEnabled_ = !userEnabled_;
+    applyEnabled();
+}
+
+void AppDelegate::chooseDisplay(const std::string& name) {
+    if (name == config_.displayName) return;  // the same record: nothing changes
+    Config next = config_;
+    next.displayName = name;
+    apply(next);
+}
+
+void AppDelegate::calibrate() {
+    if (!mapper_.screen) {
+        log("cannot calibrate: touch display not found");
+        return;
+    }
+    // The calibration itself comes with the on-screen aids; until then the engine is left alone.
+    log("calibration is not available in this build");
+}
+
+void AppDelegate::showMainWindow() {
+    // The settings and setup windows come with the windows; until then a reopen only says so.
+    log("asked to come forward; this build has no window to show");
+}
+
+// ---- touch screens ----------------------------------------------------------------------------
+
+std::vector<GestureEngine*> AppDelegate::allEngines() {
+    std::vector<GestureEngine*> engines{&engine_};
+    for (auto& [key, extra] : extras_) engines.push_back(&extra->engine);
+    return engines;
+}
+
+void AppDelegate::route(const TouchInput::Screen& screen, FrameView frame) {
+    if (primaryKey_ && *primaryKey_ == screen.key) {
+        // While a calibration runs, the primary screen's frames go to the calibrator instead.
+        followTouches(mapper_);
+        engine_.handle(frame);
+        return;
+    }
+    const auto extra = extras_.find(screen.key);
+    if (extra == extras_.end()) return;
+    followTouches(extra->second->mapper);
+    extra->second->engine.handle(frame);
+}
+
+void AppDelegate::deviceChanged(const TouchInput::Screen& screen, bool connected) {
+    if (connected) {
+        screenConnected(screen);
+    } else {
+        screenDisconnected(screen);
+    }
+    updateStatus();
+    scheduleQuitIfDisconnected(quitCheckSeconds);
+}
+
+void AppDelegate::screenConnected(const TouchInput::Screen& screen) {
+    if (!primaryKey_) {
+        primaryKey_ = screen.key;
+        mapper_.touchSizeMM = screen.sizeMM();
+    } else {
+        auto extra = std::make_unique<Extra>(config_, ports_.displays, out_, cursor_, ports_.scheduler, ports_.pointer);
+        extra->mapper.touchSizeMM = screen.sizeMM();
+        extra->engine.enabled = engine_.enabled;
+        extra->engine.onTouches = engine_.onTouches;
+        extra->engine.onTap = engine_.onTap;
+        extras_[screen.key] = std::move(extra);
+    }
+    refreshDisplay();
+}
+
+void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
+    if (!primaryKey_ || *primaryKey_ != screen.key) {
+        const auto extra = extras_.find(screen.key);
+        if (extra != extras_.end()) {
+            extra->second->engine.reset();
+            cursor_.show("");
+            extras_.erase(extra);
+        }
+        refreshDisplay();
+        return;
+    }
+    engine_.reset();
+    if (!extras_.empty()) {
+        // The screen connected first among the others takes the primary's place and calibration.
+        const auto first = extras_.begin();
+        first->second->engine.reset();
+        primaryKey_ = first->first;
+        mapper_.touchSizeMM = first->second->mapper.touchSizeMM;
+        if (overlayMapper_ == &first->second->mapper) overlayMapper_ = nullptr;
+        extras_.erase(first);
+        refreshDisplay();
+        return;
+    }
+    primaryKey_.reset();
+    cursor_.show("");
+    // The overlay is cleared and the keyboard hidden here once they exist.
+    refreshDisplay();
+}
+
+void AppDelegate::refreshDisplay() {
+    mapper_.excluded.clear();
+    mapper_.refresh();
+    std::set<DisplayID> used;
+    if (mapper_.displayID) used.insert(*mapper_.displayID);
+    for (auto& [key, extra] : extras_) {
+        extra->mapper.excluded = used;
+        extra->mapper.refresh();
+        if (extra->mapper.displayID) used.insert(*extra->mapper.displayID);
+    }
+    // The overlay and the keyboard are attached to the primary mapper's display here once they exist.
+    overlayMapper_ = &mapper_;
+    updateStatus();
+}
+
+void AppDelegate::followTouches(DisplayMapper& mapper) {
+    if (overlayMapper_ == &mapper || !mapper.screen) return;
+    overlayMapper_ = &mapper;
+    // The overlay and the keyboard move to this mapper's display here once they exist.
+}
+
+// ---- status menu ------------------------------------------------------------------------------
+
+std::string AppDelegate::statusLineOf(int key, const DisplayMapper& mapper) const {
+    const auto screen = input_.screens().find(key);
+    const std::string name = screen != input_.screens().end() ? screen->second->name : "touch screen";
+    return name + " \xE2\x86\x92 " + (mapper.screen ? mapper.screen->name : "display not found");
+}
+
+void AppDelegate::updateStatus() {
+    std::vector<std::string> lines;
+    if (primaryKey_) lines.push_back(statusLineOf(*primaryKey_, mapper_));
+    for (const auto& [key, extra] : extras_) lines.push_back(statusLineOf(key, extra->mapper));
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    ports_.menu.setStatusLine(lines.empty() ? "No touch screen connected" : text);
+    rebuildDisplayMenu();
+}
+
+void AppDelegate::rebuildDisplayMenu() {
+    std::vector<StatusMenu::DisplayItem> items;
+    for (const Display& display : ports_.displays.displays()) {
+        items.push_back({display.name, config_.displayName == display.name});
+    }
+    ports_.menu.setDisplayItems(config_.displayName.empty(), items);
+}
+
+// ---- quitting ---------------------------------------------------------------------------------
+
+void AppDelegate::scheduleQuitIfDisconnected(double seconds) {
+    std::erase_if(quitChecks_, [](const Timer& t) { return !t.active(); });
+    quitChecks_.push_back(ports_.scheduler.after(
+        seconds,
+        [this] {
+            if (!input_.screens().empty() || uninstalling_) return;
+            // A visible settings or setup window postpones the quit by five seconds here once the
+            // windows exist.
+            log("touch controller not connected; quitting until it is plugged in again");
+            ports_.host.quit();
+        },
+        alive_));
+}
+
+void AppDelegate::terminate() {
+    for (GestureEngine* engine : allEngines()) engine->reset();
+    cursor_.show("");
+    // The on-screen keyboard is hidden here once it exists.
+    if (pendingSave_) {
+        saveTimer_.cancel();
+        const Config record = *pendingSave_;
+        pendingSave_.reset();
+        if (ports_.configFile.empty()) {
+            record.save();
+        } else {
+            record.save(ports_.configFile);
+        }
+        log("settings saved");
+    }
+}
+
+void AppDelegate::uninstall() {
+    const std::string message = "Uninstall " + Brand::name() + "?";
+    const std::string detail =
+        ports_.host.installedByPackage()
+            ? "This stops " + Brand::name() +
+                  " starting when a touch screen is plugged in, deletes its settings and log, and removes its "
+                  "start-on-plug-in entry. Remove the program itself with your package manager."
+            : "This stops " + Brand::name() +
+                  " starting when a touch screen is plugged in, deletes its settings and log, and moves the "
+                  "program to the Trash. You can then turn its permissions off in System Settings \xE2\x86\x92 "
+                  "Privacy & Security.";
+    if (!ports_.host.confirmUninstall(message, detail)) return;
+
+    uninstalling_ = true;
+    for (GestureEngine* engine : allEngines()) engine->reset();
+    cursor_.show("");
+    saveTimer_.cancel();
+    pendingSave_.reset();
+    if (ports_.agent != nullptr) ports_.agent->unregisterAgent();
+
+    std::error_code ignored;
+    const std::filesystem::path settings = ports_.configFile.empty() ? Config::url() : ports_.configFile;
+    std::filesystem::remove_all(settings.parent_path(), ignored);
+    std::filesystem::remove(ports_.logFile.empty() ? std::filesystem::path(logPath()) : ports_.logFile, ignored);
+    ports_.host.removeUserDefaults();
+    if (!ports_.host.installedByPackage()) {
+        const std::string error = ports_.host.moveProgramToTrash();
+        // The log file is gone by now: the failure goes to standard error only.
+        if (!error.empty()) std::fprintf(stderr, "could not move the program to the Trash: %s\n", error.c_str());
+    }
+    ports_.host.exitNow(0);
+}
+
+}  // namespace quorvia

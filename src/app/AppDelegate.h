@@ -1,0 +1,154 @@
+// The driver application: owns every long-lived component, wires them at launch, and routes each
+// touch screen's frames through its own mapper and engine to the desktop.
+//
+// The first touch screen is primary: it has the calibrated settings and the mapper and engine
+// that live as long as the application. Each further screen gets an `Extra` with the settings
+// minus calibration. Every engine shares one poster and one pointer hider, so click counting and
+// pointer hiding span all screens. A new settings record reaches every component at once and is
+// saved half a second after the last change.
+//
+// Everything runs on the main thread; the ports must outlive the delegate.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppHost.h"
+#include "app/StartOnPlugIn.h"
+#include "app/StatusMenu.h"
+#include "events/Cursor.h"
+#include "events/CursorHider.h"
+#include "events/DesktopShortcuts.h"
+#include "events/DoubleClickInterval.h"
+#include "events/EventOutput.h"
+#include "events/EventPoster.h"
+#include "events/EventTap.h"
+#include "events/Launcher.h"
+#include "events/OwnEvent.h"
+#include "events/RealMouseWatcher.h"
+#include "gestures/GestureEngine.h"
+#include "gestures/Pointer.h"
+#include "input/HidManager.h"
+#include "input/TouchInput.h"
+#include "mapping/DisplayMapper.h"
+#include "mapping/DisplayPort.h"
+#include "settings/Config.h"
+#include "settings/Scheduler.h"
+
+namespace quorvia {
+
+class AppDelegate {
+public:
+    struct Ports {
+        HidManager& hid;
+        const DisplayPort& displays;
+        Scheduler& scheduler;
+        EventOutput& output;
+        const DesktopShortcuts& shortcuts;
+        StatusMenu& menu;
+        AppHost& host;
+        StartOnPlugIn* agent = nullptr;  // none: no start on plug-in
+        Cursor* cursor = nullptr;
+        Pointer* pointer = nullptr;
+        EventTap* tap = nullptr;
+        Launcher* launcher = nullptr;
+        const DoubleClickInterval* doubleClickInterval = nullptr;
+        // The settings file and the log; empty means Config::url() and logPath().
+        std::filesystem::path configFile;
+        std::filesystem::path logFile;
+    };
+
+    // An additional touch screen's mapper and engine.
+    struct Extra {
+        Extra(const Config& config, const DisplayPort& displays, EventPoster& out, CursorHider& cursor,
+              Scheduler& scheduler, Pointer* pointer);
+        DisplayMapper mapper;
+        GestureEngine engine;
+    };
+
+    // Seconds between a settings change and its save.
+    static constexpr double saveDelaySeconds = 0.5;
+    // Quit checks: after launch, and after each device change or a window still open.
+    static constexpr double quitCheckAtLaunchSeconds = 10;
+    static constexpr double quitCheckSeconds = 5;
+
+    // Reads the settings (saving them back normalised) and builds the components; nothing runs
+    // until launch().
+    explicit AppDelegate(const Ports& ports);
+    ~AppDelegate();
+
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The launch sequence: logs, permissions, agent, menu, engines, input, watcher, quit check.
+    void launch();
+    // Takes a new settings record into use everywhere and schedules its save.
+    void apply(const Config& config);
+    // Pushes the "Touch Enabled" switch to every engine and the menu.
+    void applyEnabled();
+    // A second copy asked this one to come forward.
+    void showMainWindow();
+    // The orderly end: every engine reset, the pointer shown, a pending save written now.
+    void terminate();
+    // The tray's uninstaller.
+    void uninstall();
+
+    // Menu actions.
+    void toggleEnabled();
+    void chooseDisplay(const std::string& name);
+    void calibrate();
+
+    // Gives every mapper its display again; also on every display change of the desktop.
+    void refreshDisplay();
+    // Schedules one check that quits when no touch screen is connected.
+    void scheduleQuitIfDisconnected(double seconds);
+
+    // The primary engine first, then the extras' in key order.
+    std::vector<GestureEngine*> allEngines();
+
+    const Config& config() const { return config_; }
+    DisplayMapper& mapper() { return mapper_; }
+    GestureEngine& engine() { return engine_; }
+    TouchInput& input() { return input_; }
+    CursorHider& cursor() { return cursor_; }
+    const std::map<int, std::unique_ptr<Extra>>& extras() const { return extras_; }
+    std::optional<int> primaryKey() const { return primaryKey_; }
+    bool userEnabled() const { return userEnabled_; }
+
+private:
+    void route(const TouchInput::Screen& screen, FrameView frame);
+    void deviceChanged(const TouchInput::Screen& screen, bool connected);
+    void screenConnected(const TouchInput::Screen& screen);
+    void screenDisconnected(const TouchInput::Screen& screen);
+    void followTouches(DisplayMapper& mapper);
+    void updateStatus();
+    void rebuildDisplayMenu();
+    void save(const Config& config);
+    std::string statusLineOf(int key, const DisplayMapper& mapper) const;
+
+    Ports ports_;
+    Config config_;
+    OwnEvents records_;
+    EventPoster out_;
+    CursorHider cursor_;
+    DisplayMapper mapper_;
+    GestureEngine engine_;
+    TouchInput input_;
+    std::optional<RealMouseWatcher> watcher_;
+    bool userEnabled_ = true;
+    Timer saveTimer_;
+    std::optional<Config> pendingSave_;
+    std::optional<int> primaryKey_;
+    std::map<int, std::unique_ptr<Extra>> extras_;
+    const DisplayMapper* overlayMapper_ = nullptr;
+    std::vector<Timer> quitChecks_;
+    bool uninstalling_ = false;
+    // Quit checks hold this weakly, so none runs after the delegate is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quorvia

@@ -1,0 +1,20 @@
+// The start-on-plug-in port as the application uses it: the agent that starts the driver when a
+// touch screen is plugged in.
+#pragma once
+
+namespace quorvia {
+
+class StartOnPlugIn {
+public:
+    virtual ~StartOnPlugIn() = default;
+    // Installs and loads the agent when it is not in place; logs what it did.
+    virtual void registerAgent() = 0;
+    // Unloads and deletes the agent; logs.
+    virtual void unregisterAgent() = 0;
+    // The agent is in place and loaded.
+    virtual bool enabled() = 0;
+    // This process was started by the agent.
+    virtual bool launchedByAgent() = 0;
+};
+
+}  // namespace quorvia

@@ -1,0 +1,352 @@
+// The driver application on in-memory ports: launch, several touch screens with their own
+// mappers and engines, promotion, the status menu, settings taken into use and saved, quitting
+// and uninstalling.
+#include "app/AppDelegate.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/InputTestSupport.h"
+#include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimEventOutput.h"
+#include "platform/sim/SimHidManager.h"
+#include "platform/sim/VirtualScheduler.h"
+
+namespace quorvia {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::LogRecorder;
+using testing::touchReport;
+using testing::touchScreenDescriptor;
+using Kind = SimEventOutput::Kind;
+
+class FakeMenu final : public StatusMenu {
+public:
+    bool show(Actions a) override {
+        actions = std::move(a);
+        return trayAvailable;
+    }
+    void setStatusLine(const std::string& text) override { statusLine = text; }
+    void setEnabledChecked(bool on) override { enabledChecked = on; }
+    void setDisplayItems(bool automaticChecked, const std::vector<DisplayItem>& items) override {
+        automatic = automaticChecked;
+        displays = items;
+    }
+
+    bool trayAvailable = true;
+    Actions actions;
+    std::string statusLine;
+    bool enabledChecked = false;
+    bool automatic = false;
+    std::vector<DisplayItem> displays;
+};
+
+class FakeHost final : public AppHost {
+public:
+    void quit() override { ++quits; }
+    void exitNow(int status) override { exited = status; }
+    bool accessibilityEnabled() override { return accessibility; }
+    bool inputMonitoringGranted() override { return inputMonitoring; }
+    void openLog() override { ++logsOpened; }
+    bool confirmUninstall(const std::string& m, const std::string& d) override {
+        question = m + "\n" + d;
+        return answerUninstall;
+    }
+    void removeUserDefaults() override { defaultsRemoved = true; }
+    bool installedByPackage() override { return package; }
+    std::string moveProgramToTrash() override {
+        trashed = true;
+        return {};
+    }
+
+    int quits = 0;
+    std::optional<int> exited;
+    bool accessibility = true;
+    bool inputMonitoring = false;
+    int logsOpened = 0;
+    bool answerUninstall = false;
+    std::string question;
+    bool defaultsRemoved = false;
+    bool package = true;
+    bool trashed = false;
+};
+
+class FakeAgent final : public StartOnPlugIn {
+public:
+    void registerAgent() override { ++registers; }
+    void unregisterAgent() override { ++unregisters; }
+    bool enabled() override { return registers > unregisters; }
+    bool launchedByAgent() override { return false; }
+    int registers = 0;
+    int unregisters = 0;
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("quorvia-app-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "settings");
+        std::ofstream(folder / "app.log") << "old log\n";
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Ports{
+            .hid = hid,
+            .displays = displays,
+            .scheduler = clock,
+            .output = output,
+            .shortcuts = DesktopShortcuts::forDesktop(""),
+            .menu = menu,
+            .host = host,
+            .agent = &agent,
+            .configFile = folder / "settings" / "config.json",
+            .logFile = folder / "app.log"});
+    }
+    void TearDown() override {
+        delegate.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    HidDevice plug(int product = 0x0020) {
+        return hid.plug(SimHidManager::touchScreen("Panel " + std::to_string(++plugged), 0x04e7, product,
+                                                   touchScreenDescriptor()));
+    }
+    // One finger at raw (x, y) on the device, 10 ms after the last frame.
+    void touch(HidDevice device, long x, long y) {
+        clock.advance(0.01);
+        hid.send(device, touchReport({{0, x, y}}));
+    }
+    void lift(HidDevice device) {
+        clock.advance(0.01);
+        hid.send(device, touchReport({}));
+    }
+    std::vector<Kind> kinds() const {
+        std::vector<Kind> result;
+        for (const SimEventOutput::Record& r : output.posted) result.push_back(r.kind);
+        return result;
+    }
+    Config savedConfig() const { return Config::load(false, folder / "settings" / "config.json"); }
+
+    LogRecorder log;
+    std::filesystem::path folder;
+    SimHidManager hid;
+    SimDisplays displays{{Display{1, "Left", false, {}, {0, 0, 1000, 800}},
+                          Display{2, "Right", false, {}, {1000, 0, 1000, 800}}}};
+    VirtualScheduler clock{100.0};
+    SimEventOutput output;
+    FakeMenu menu;
+    FakeHost host;
+    FakeAgent agent;
+    int plugged = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchLogsPermissionsRegistersTheAgentAndShowsTheMenu) {
+    delegate->launch();
+    EXPECT_THAT(log.lines, Contains("accessibility permission: granted"));
+    EXPECT_THAT(log.lines, Contains("input monitoring: not granted"));
+    EXPECT_EQ(agent.registers, 1);
+    EXPECT_EQ(menu.statusLine, "No touch screen connected");
+    EXPECT_TRUE(menu.enabledChecked);
+    EXPECT_TRUE(menu.automatic);
+    ASSERT_EQ(menu.displays.size(), 2u);
+    EXPECT_EQ(menu.displays[1].title, "Right");
+
+    FakeMenu noTray;
+    noTray.trayAvailable = false;
+    LogRecorder second;
+    AppDelegate other(AppDelegate::Ports{.hid = hid, .displays = displays, .scheduler = clock, .output = output,
+                                         .shortcuts = DesktopShortcuts::forDesktop(""), .menu = noTray, .host = host,
+                                         .configFile = folder / "settings" / "config.json",
+                                         .logFile = folder / "app.log"});
+    other.launch();
+    EXPECT_THAT(second.lines, Contains("no system tray; the status menu is not shown"));
+}
+
+TEST_F(AppDelegateTest, EachTouchScreenDrivesItsOwnDisplayWithItsOwnEngine) {
+    delegate->launch();
+    const HidDevice first = plug();
+    const HidDevice second = plug();
+    ASSERT_EQ(delegate->primaryKey(), 1);
+    ASSERT_EQ(delegate->extras().size(), 1u);
+    const DisplayMapper& extraMapper = delegate->extras().begin()->second->mapper;
+    ASSERT_TRUE(delegate->mapper().displayID && extraMapper.displayID);
+    EXPECT_NE(*delegate->mapper().displayID, *extraMapper.displayID) << "the second takes the display left over";
+    EXPECT_EQ(menu.statusLine, "Panel 1 \xE2\x86\x92 " + delegate->mapper().screen->name + "\nPanel 2 \xE2\x86\x92 " +
+                                   extraMapper.screen->name);
+
+    touch(first, 2048, 2048);
+    lift(first);
+    touch(second, 2048, 2048);
+    lift(second);
+    std::vector<Point> presses;
+    for (const SimEventOutput::Record& r : output.posted) {
+        if (r.kind == Kind::press) presses.push_back(r.at);
+    }
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_TRUE(delegate->mapper().bounds.contains(presses[0]));
+    EXPECT_TRUE(extraMapper.bounds.contains(presses[1]));
+}
+
+TEST_F(AppDelegateTest, TheExtraGetsEveryGestureSettingButNotTheCalibration) {
+    Config calibrated;
+    calibrated.rawMinX = 100;
+    calibrated.scrollSpeed = 2.5;
+    calibrated.save(folder / "settings" / "config.json");
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Ports{
+        .hid = hid, .displays = displays, .scheduler = clock, .output = output,
+        .shortcuts = DesktopShortcuts::forDesktop(""), .menu = menu, .host = host,
+        .configFile = folder / "settings" / "config.json", .logFile = folder / "app.log"});
+    delegate->launch();
+    plug();
+    plug();
+    const AppDelegate::Extra& extra = *delegate->extras().begin()->second;
+    EXPECT_EQ(delegate->mapper().config.rawMinX, 100);
+    EXPECT_EQ(extra.mapper.config.rawMinX, Config{}.rawMinX);
+    EXPECT_EQ(extra.engine.config().scrollSpeed, 2.5);
+    EXPECT_EQ(extra.engine.config().rawMinX, 100) << "the engine gets the full record";
+}
+
+TEST_F(AppDelegateTest, WhenThePrimaryGoesTheFirstExtraIsPromotedAndADragIsReleased) {
+    delegate->launch();
+    const HidDevice first = plug();
+    plug();
+    plug();
+    touch(first, 1000, 1000);
+    for (long x = 1000; x < 2000; x += 100) touch(first, x, 1000);
+    ASSERT_THAT(kinds(), Contains(Kind::drag));
+    output.posted.clear();
+
+    hid.unplug(first);
+    EXPECT_THAT(kinds(), Contains(Kind::release)) << "no button stays down";
+    EXPECT_EQ(delegate->primaryKey(), 2);
+    ASSERT_EQ(delegate->extras().size(), 1u);
+    EXPECT_EQ(delegate->extras().begin()->first, 3);
+    EXPECT_EQ(delegate->allEngines().size(), 2u);
+}
+
+TEST_F(AppDelegateTest, SettingsApplyEverywhereAndAreSavedOnceHalfASecondAfterTheLastChange) {
+    delegate->launch();
+    plug();
+    plug();
+    log.lines.clear();
+    Config a = delegate->config();
+    a.scrollSpeed = 1.5;
+    delegate->apply(a);
+    clock.advance(0.2);
+    Config b = a;
+    b.scrollSpeed = 3;
+    delegate->apply(b);
+    EXPECT_EQ(delegate->extras().begin()->second->engine.config().scrollSpeed, 3);
+    clock.advance(0.49);
+    EXPECT_EQ(log.count("settings saved"), 0u);
+    clock.advance(0.02);
+    EXPECT_EQ(log.count("settings saved"), 1u);
+    EXPECT_EQ(savedConfig().scrollSpeed, 3);
+}
+
+TEST_F(AppDelegateTest, TheDisplayMenuChecksTheChoiceAndAChoiceIsSaved) {
+    delegate->launch();
+    plug();
+    delegate->chooseDisplay("Right");
+    EXPECT_FALSE(menu.automatic);
+    EXPECT_FALSE(menu.displays[0].checked);
+    EXPECT_TRUE(menu.displays[1].checked);
+    EXPECT_EQ(delegate->mapper().displayID, 2u) << "the mapper chose again";
+    clock.advance(0.6);
+    EXPECT_EQ(savedConfig().displayName, "Right");
+
+    delegate->chooseDisplay("");
+    EXPECT_TRUE(menu.automatic);
+}
+
+TEST_F(AppDelegateTest, TurningTouchOffResetsEveryEngineAndIgnoresFrames) {
+    delegate->launch();
+    const HidDevice first = plug();
+    touch(first, 1000, 1000);
+    for (long x = 1000; x < 2000; x += 100) touch(first, x, 1000);
+    output.posted.clear();
+    menu.actions.toggleEnabled();
+    EXPECT_FALSE(menu.enabledChecked);
+    EXPECT_THAT(kinds(), Contains(Kind::release));
+    output.posted.clear();
+    touch(first, 500, 500);
+    lift(first);
+    EXPECT_THAT(output.posted, IsEmpty());
+    plug();
+    EXPECT_FALSE(delegate->extras().begin()->second->engine.enabled) << "a new screen starts off too";
+}
+
+TEST_F(AppDelegateTest, QuitsTenSecondsAfterLaunchOrFiveAfterTheLastScreenGoes) {
+    delegate->launch();
+    clock.advance(9.9);
+    EXPECT_EQ(host.quits, 0);
+    clock.advance(0.2);
+    EXPECT_EQ(host.quits, 1);
+    EXPECT_THAT(log.lines, Contains("touch controller not connected; quitting until it is plugged in again"));
+
+    const HidDevice device = plug();
+    clock.advance(20);
+    EXPECT_EQ(host.quits, 1) << "a screen is connected";
+    hid.unplug(device);
+    clock.advance(3);
+    plug();  // back within five seconds: stays
+    clock.advance(10);
+    EXPECT_EQ(host.quits, 1);
+}
+
+TEST_F(AppDelegateTest, TerminateReleasesWhatIsDownAndWritesAPendingSave) {
+    delegate->launch();
+    const HidDevice device = plug();
+    touch(device, 1000, 1000);
+    for (long x = 1000; x < 2000; x += 100) touch(device, x, 1000);
+    Config changed = delegate->config();
+    changed.scrollSpeed = 4;
+    delegate->apply(changed);
+    clock.advance(0.1);
+    output.posted.clear();
+    delegate->terminate();
+    EXPECT_THAT(kinds(), Contains(Kind::release));
+    EXPECT_EQ(savedConfig().scrollSpeed, 4);
+}
+
+TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {
+    SimDisplays none;
+    AppDelegate alone(AppDelegate::Ports{.hid = hid, .displays = none, .scheduler = clock, .output = output,
+                                         .shortcuts = DesktopShortcuts::forDesktop(""), .menu = menu, .host = host,
+                                         .configFile = folder / "settings" / "config.json",
+                                         .logFile = folder / "app.log"});
+    alone.launch();
+    menu.actions.calibrate();
+    EXPECT_THAT(log.lines, Contains("cannot calibrate: touch display not found"));
+}
+
+TEST_F(AppDelegateTest, UninstallAsksThenRemovesAgentSettingsLogAndDefaults) {
+    delegate->launch();
+    host.answerUninstall = false;
+    menu.actions.uninstall();
+    EXPECT_FALSE(host.exited.has_value());
+    EXPECT_TRUE(std::filesystem::exists(folder / "settings"));
+    EXPECT_THAT(host.question, ::testing::HasSubstr("Remove the program itself with your package manager."));
+
+    host.answerUninstall = true;
+    menu.actions.uninstall();
+    EXPECT_EQ(agent.unregisters, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "app.log"));
+    EXPECT_TRUE(host.defaultsRemoved);
+    EXPECT_FALSE(host.trashed) << "a packaged program is the package manager's";
+    EXPECT_EQ(host.exited, 0);
+}
+
+}  // namespace
+}  // namespace quorvia

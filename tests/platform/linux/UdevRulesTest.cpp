@@ -13,6 +13,7 @@
 
 #include "hid/TextNotation.h"
 #include "platform/linux/Subprocess.h"
+#include "settings/Brand.h"
 #include "support/Needs.h"
 #include "support/TestData.h"
 
@@ -49,7 +50,8 @@ TEST(UdevRulesTest, SeatUserGetsOnlyTheNodesTheHelperNamesThroughUaccess) {
     const std::vector<std::string> lines = ruleLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(rulesText().find("uaccess"), std::string::npos);  // the header explains the tag
-    int tags = 0;
+    int uaccess = 0;
+    int agent = 0;
     bool hidraw = false;
     bool events = false;
     for (const std::string& line : lines) {
@@ -62,16 +64,26 @@ TEST(UdevRulesTest, SeatUserGetsOnlyTheNodesTheHelperNamesThroughUaccess) {
         EXPECT_EQ(line.find("ID_INPUT_TOUCHSCREEN"), std::string::npos);
         EXPECT_EQ(line.find("DRIVERS"), std::string::npos);
         EXPECT_EQ(line.find("KERNELS"), std::string::npos);
+        if (line.find("uaccess") != std::string::npos) {
+            ++uaccess;
+            EXPECT_EQ(line, "ENV{QUORVIA_TOUCHSCREEN}==\"1\", TAG+=\"uaccess\"");
+        }
+        // The user's service manager starts the agent's unit, once per touch screen.
+        if (line.find("SYSTEMD") != std::string::npos) {
+            ++agent;
+            EXPECT_EQ(line, "SUBSYSTEM==\"hidraw\", ENV{QUORVIA_TOUCHSCREEN}==\"1\", TAG+=\"systemd\", "
+                            "ENV{SYSTEMD_USER_WANTS}+=\"" + Brand::id() + ".service\"");
+        }
         if (line.find("TAG") != std::string::npos) {
-            ++tags;
-            EXPECT_NE(line.find("ENV{QUORVIA_TOUCHSCREEN}==\"1\", TAG+=\"uaccess\""), std::string::npos);
+            EXPECT_NE(line.find("ENV{QUORVIA_TOUCHSCREEN}==\"1\""), std::string::npos);
         }
         if (line.find("IMPORT{program}") != std::string::npos) {
             hidraw |= line.starts_with("SUBSYSTEM==\"hidraw\",");
             events |= line.starts_with("SUBSYSTEM==\"input\", KERNEL==\"event*\", SUBSYSTEMS==\"hid\",");
         }
     }
-    EXPECT_EQ(tags, 1);
+    EXPECT_EQ(uaccess, 1);
+    EXPECT_EQ(agent, 1);
     EXPECT_TRUE(hidraw);
     EXPECT_TRUE(events);
     // The installed helper, by its full path: udev runs nothing from the build tree.
@@ -301,11 +313,22 @@ TEST_F(UdevadmTest, TagsTheNodesOfTouchScreensOnAnyBusAndNothingElse) {
         EXPECT_EQ(hasTags && tags[1].str().find(":uaccess:") != std::string::npos, tagged) << out;
         EXPECT_EQ(out.find("\nQUORVIA_TOUCHSCREEN=1\n") != std::string::npos, tagged) << out;
     };
+    // The hidraw node of a touch screen also asks the user's service manager for the agent.
+    const std::string wants = "\nSYSTEMD_USER_WANTS=" + Brand::id() + ".service\n";
+    auto tagsOf = [&](const std::string& node) {
+        std::smatch tags;
+        const std::string& out = outputs.at(node);
+        return std::regex_search(out, tags, std::regex("\nTAGS=(\\S*)\n")) ? tags[1].str() : std::string();
+    };
     check(plain, false);
+    EXPECT_EQ(outputs.at(plain).find("SYSTEMD_USER_WANTS"), std::string::npos);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         check(row.nodes.hidraw, row.tagged);
+        EXPECT_EQ(tagsOf(row.nodes.hidraw).find(":systemd:") != std::string::npos, row.tagged);
+        EXPECT_EQ(outputs.at(row.nodes.hidraw).find(wants) != std::string::npos, row.tagged);
         check(row.nodes.event, row.tagged);
+        EXPECT_EQ(outputs.at(row.nodes.event).find("SYSTEMD_USER_WANTS"), std::string::npos);
     }
 }
 

@@ -1,5 +1,5 @@
 // Values of global display space: points, origin at the top-left corner of the main display,
-// y growing downwards (on X11 the root window's coordinates).
+// y growing downwards (on X11 the root window's pixels divided by its one scale factor).
 #pragma once
 
 #include <algorithm>

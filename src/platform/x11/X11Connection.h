@@ -27,7 +27,7 @@ public:
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
 
-    Display* display() const { return display_; }
+    ::Display* display() const { return display_; }
     unsigned long rootWindow() const;
 
     // Sends what is queued without waiting for an answer.
@@ -50,11 +50,11 @@ public:
     static int errorCount();
 
 private:
-    explicit X11Connection(Display* display);
+    explicit X11Connection(::Display* display);
     // Xlib's fatal I/O error handler: logs, runs the lost connection's handlers, returns.
-    static int onIOError(Display* display);
+    static int onIOError(::Display* display);
 
-    Display* display_;
+    ::Display* display_;
     std::string displayName_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<std::function<void(XEvent&)>> listeners_;

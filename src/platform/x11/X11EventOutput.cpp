@@ -62,7 +62,8 @@ struct X11EventOutput::Held {
     }
 };
 
-std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection, const DesktopShortcuts& shortcuts) {
+std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection, const DesktopShortcuts& shortcuts,
+                                                       double pixelsPerPoint) {
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -71,7 +72,7 @@ std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection
         log("the X server has no XTest extension; desktop output is off");
         return nullptr;
     }
-    std::unique_ptr<X11EventOutput> output(new X11EventOutput(connection, shortcuts));
+    std::unique_ptr<X11EventOutput> output(new X11EventOutput(connection, shortcuts, pixelsPerPoint));
     // Xlib ends the process once the connection is lost, and the server would keep our buttons
     // and keys down for good: let go of them through a connection of our own first. If the
     // server itself is gone, nothing is down anywhere.
@@ -90,10 +91,11 @@ std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection
     return output;
 }
 
-X11EventOutput::X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts)
+X11EventOutput::X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint)
     : connection_(connection),
       shortcuts_(shortcuts),
-      pointer_(connection),
+      pixelsPerPoint_(std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1),
+      pointer_(connection, pixelsPerPoint_),
       held_(std::make_shared<Held>()),
       controlKeycode_(XKeysymToKeycode(connection.display(), keysym::controlL)) {}
 
@@ -104,7 +106,8 @@ X11EventOutput::~X11EventOutput() { releaseAll(); }
 void X11EventOutput::motion(Point p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     Display* display = connection_.display();
-    XTestFakeMotionEvent(display, DefaultScreen(display), coordinate(p.x), coordinate(p.y), CurrentTime);
+    XTestFakeMotionEvent(display, DefaultScreen(display), coordinate(p.x * pixelsPerPoint_),
+                         coordinate(p.y * pixelsPerPoint_), CurrentTime);
 }
 
 void X11EventOutput::button(MouseButton which, bool down) {

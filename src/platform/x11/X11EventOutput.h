@@ -4,7 +4,8 @@
 // X has no click count, no pixel scroll and no gestures. A double click is two clicks at one spot
 // within the desktop's interval (the poster snaps the second onto the first); a scroll becomes
 // wheel clicks from the pixels it adds up; a magnify becomes Ctrl + wheel clicks; a rotation is
-// dropped. Points are root-window pixels. Requests are flushed, never synced.
+// dropped. Points become root-window pixels here, pixelsPerPoint to a point (X11Scale); scroll
+// distances stay in points, the unit Qt scrolls its content by. Requests are flushed, never synced.
 //
 // The server keeps an XTest button or key down after the client that pressed it is gone. So the
 // output tracks what it holds and lets go of it in releaseAll, in its destructor, and through a
@@ -18,21 +19,24 @@
 #include "events/EventOutput.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Pointer.h"
+#include "platform/x11/X11Scale.h"
 
 namespace quorvia {
 
 class X11EventOutput final : public EventOutput {
 public:
     // How far content moves for one wheel click in a Qt scroll area: three lines of 20 pixels
-    // (QApplication::wheelScrollLines), measured under Xvfb. A scroll of this many pixels
-    // becomes one click, so what is under the fingers follows them about as far as they moved.
+    // (QApplication::wheelScrollLines), measured under Xvfb; Qt's device-independent pixels, so
+    // points. A scroll of this many becomes one click, so what is under the fingers follows them
+    // about as far as they moved.
     static constexpr double pixelsPerWheelClick = 60.0;
     // Magnification per Ctrl + wheel click: one zoom step of a browser or an editor.
     static constexpr double magnificationPerWheelClick = 0.1;
 
     // Nothing, with one log line, when the server has no XTest. The connection and the shortcuts
-    // must outlive the output.
-    static std::unique_ptr<X11EventOutput> create(X11Connection& connection, const DesktopShortcuts& shortcuts);
+    // must outlive the output. The scale is the desktop's at creation unless given.
+    static std::unique_ptr<X11EventOutput> create(X11Connection& connection, const DesktopShortcuts& shortcuts,
+                                                  double pixelsPerPoint = X11Scale::pixelsPerPoint());
     ~X11EventOutput() override;
     X11EventOutput(const X11EventOutput&) = delete;
     X11EventOutput& operator=(const X11EventOutput&) = delete;
@@ -60,7 +64,7 @@ private:
     // What the server holds down for us; shared with the lost-connection handler.
     struct Held;
 
-    X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts);
+    X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint);
 
     void motion(Point p);
     void button(MouseButton button, bool down);
@@ -69,6 +73,7 @@ private:
 
     X11Connection& connection_;
     const DesktopShortcuts& shortcuts_;
+    double pixelsPerPoint_;
     X11Pointer pointer_;
     std::shared_ptr<Held> held_;
     unsigned char controlKeycode_ = 0;  // 0: the keyboard has no Control_L, so no magnify

@@ -7,7 +7,8 @@
 
 namespace quorvia {
 
-X11Pointer::X11Pointer(X11Connection& connection) : connection_(connection) {}
+X11Pointer::X11Pointer(X11Connection& connection, double pixelsPerPoint)
+    : connection_(connection), pixelsPerPoint_(std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1) {}
 
 std::optional<Point> X11Pointer::location() {
     Window root = 0;
@@ -22,14 +23,15 @@ std::optional<Point> X11Pointer::location() {
                       &mask) == False) {
         return std::nullopt;  // the pointer is on another screen of the display
     }
-    return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
+    return Point{rootX / pixelsPerPoint_, rootY / pixelsPerPoint_};
 }
 
 void X11Pointer::warp(Point p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     // X coordinates are 16-bit; a point beyond them is pinned to the edge, never wrapped.
     const auto coordinate = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -32768.0, 32767.0))); };
-    XWarpPointer(connection_.display(), None, connection_.rootWindow(), 0, 0, 0, 0, coordinate(p.x), coordinate(p.y));
+    XWarpPointer(connection_.display(), None, connection_.rootWindow(), 0, 0, 0, 0, coordinate(p.x * pixelsPerPoint_),
+                 coordinate(p.y * pixelsPerPoint_));
     connection_.flush();
 }
 

@@ -42,6 +42,18 @@ TEST_F(X11CursorTest, PointerIsReadAndWarpedInRootCoordinates) {
     EXPECT_EQ(pointer.location(), (Point{639, 0}));
 }
 
+TEST_F(X11CursorTest, PointerSpeaksPointsAtTheRootWindowsScale) {
+    X11Pointer points(*connection, 2);
+    X11Pointer pixels(*connection, 1);
+    points.warp(Point{100, 75});
+    connection->sync();
+    EXPECT_EQ(pixels.location(), (Point{200, 150}));
+    EXPECT_EQ(points.location(), (Point{100, 75}));
+    pixels.warp(Point{201, 151});
+    connection->sync();
+    EXPECT_EQ(points.location(), (Point{100.5, 75.5}));
+}
+
 TEST_F(X11CursorTest, HidingIsCountedAndAStrayShowDoesNotEndTheProcess) {
     X11Pointer pointer(*connection);
     pointer.warp(Point{200, 150});

@@ -213,6 +213,21 @@ TEST_F(X11EventOutputTest, MovesClicksAndDragsArriveAtTheirPoints) {
     EXPECT_EQ(output->pointerLocation(), (Point{639, 0}));
 }
 
+TEST_F(X11EventOutputTest, PointsLandOnPixelsAtTheRootWindowsScale) {
+    output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"), 2);
+    output->move(Point{40, 30});
+    output->press(MouseButton::left, Point{100, 60.25}, 1);
+    output->release(MouseButton::left, Point{100, 60.25}, 1);
+    output->move(Point{0.5, 0.5});
+    const std::vector<std::string> lines = recorder->until("motion 1,1");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "motion 80,60");
+    EXPECT_EQ(withoutMotion(lines), (std::vector<std::string>{"press 1 at 200,121", "release 1 at 200,121"}));
+    output->move(Point{100, 60.25});
+    connection->sync();
+    EXPECT_EQ(output->pointerLocation(), (Point{100, 60.5})) << "read back in points";
+}
+
 struct ScrollRow {
     const char* name;
     std::vector<ScrollStep> steps;

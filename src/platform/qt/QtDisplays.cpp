@@ -2,26 +2,60 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <array>
 #include <cmath>
+
+#include "platform/x11/X11Monitors.h"
+#include "platform/x11/X11Scale.h"
 
 namespace quorvia {
 
 namespace {
 
-Display describe(const QScreen& screen) {
+bool haveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The server's monitors when Qt draws on X11; nothing on other platforms.
+std::vector<X11Monitor> x11Monitors() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return {};
+    return X11Monitors::read(x11->display());
+}
+
+// The model from the monitor's EDID. Qt 6.4 writes the line feed that ends a name shorter than
+// EDID's 13 characters as a dash ("DELL U2719D-"); a name never ends in one.
+QString modelOf(const QScreen& screen) {
+    QString model = screen.model().trimmed();
+    if (model.endsWith(u'-')) model.chop(1);
+    return model.trimmed();
+}
+
+Display describe(const QScreen& screen, const std::vector<X11Monitor>& monitors, double scale) {
+    const std::string output = screen.name().toStdString();
+    const X11Monitor* monitor = nullptr;
+    for (const X11Monitor& m : monitors) {
+        if (m.name == output) {
+            monitor = &m;
+            break;
+        }
+    }
     Display d;
-    const std::string name = screen.name().toStdString();
-    d.id = QtDisplays::idFor(name);
-    d.name = name;
-    d.builtIn = QtDisplays::isBuiltIn(name);
-    const QSizeF mm = screen.physicalSize();
-    d.physicalSizeMM = {mm.width(), mm.height()};
-    // Qt scales a screen's size by its device pixel ratio but keeps its native top-left corner.
-    const QRect g = screen.geometry();
-    const double ratio = screen.devicePixelRatio();
-    d.bounds = {double(g.x()), double(g.y()), std::round(g.width() * ratio), std::round(g.height() * ratio)};
+    d.id = QtDisplays::idFor(output);
+    const QString model = modelOf(screen);
+    d.name = model.isEmpty() ? output : model.toStdString();
+    d.builtIn = QtDisplays::isBuiltIn(monitor != nullptr && !monitor->connector.empty() ? monitor->connector : output);
+    Rect pixels;
+    if (monitor != nullptr) {
+        d.physicalSizeMM = monitor->sizeMM;
+        pixels = {double(monitor->x), double(monitor->y), double(monitor->width), double(monitor->height)};
+    } else {
+        // Qt keeps the screen's corner in pixels and divides only its size.
+        const QRect g = screen.geometry();
+        const double ratio = screen.devicePixelRatio();
+        pixels = {double(g.x()), double(g.y()), std::round(g.width() * ratio), std::round(g.height() * ratio)};
+    }
+    d.bounds = {pixels.x / scale, pixels.y / scale, pixels.width / scale, pixels.height / scale};
     return d;
 }
 
@@ -29,9 +63,11 @@ Display describe(const QScreen& screen) {
 
 std::vector<Display> QtDisplays::displays() const {
     std::vector<Display> list;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return list;
+    if (!haveGuiApplication()) return list;
+    const std::vector<X11Monitor> monitors = x11Monitors();
+    const double scale = X11Scale::pixelsPerPoint();
     for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen != nullptr) list.push_back(describe(*screen));
+        if (screen != nullptr) list.push_back(describe(*screen, monitors, scale));
     }
     return list;
 }
@@ -62,7 +98,7 @@ bool QtDisplays::isBuiltIn(std::string_view outputName) {
 }
 
 QScreen* QtDisplays::screenFor(const Display& display) {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+    if (!haveGuiApplication()) return nullptr;
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != nullptr && idFor(screen->name().toStdString()) == display.id) return screen;
     }

@@ -1,7 +1,18 @@
-// The display port from Qt's screen list.
+// The display port from Qt's screen list, with RandR's word on X11.
 //
-// Bounds are in the window system's global pixel space (on X11 the root window's coordinates), the
-// space pointer events are posted in: each screen's top-left corner with its size in device pixels.
+// Bounds are in points, Qt's device-independent pixels: the root window's pixels divided by the
+// one scale of the root window (X11Scale), by which the X11 adapters turn points back into pixels.
+// They come from RandR's pixels where Qt draws on X11: QScreen::geometry() keeps a screen's
+// top-left corner in pixels and divides only its size.
+//
+// A display is named after the monitor's model where its EDID gives one, else after its monitor
+// or connector ("HDMI-1"). Its identifier comes from the monitor's name (the connector's, unless
+// the user defined the monitor), its built-in flag from the connector.
+//
+// The physical size is what the monitor reports through RandR, 0 x 0 when it reports none or
+// nonsense: Qt makes one up from the DPI then, and a made-up size must never win the choice by
+// size. Off X11 (Wayland, the offscreen platform) Qt cannot tell the two apart, so there is none.
+//
 // Needs a QGuiApplication; without one the list is empty.
 #pragma once
 

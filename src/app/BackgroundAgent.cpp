@@ -152,7 +152,7 @@ std::optional<std::string> BackgroundAgent::job() const {
     return unit;
 }
 
-bool BackgroundAgent::enabled() const {
+bool BackgroundAgent::enabled() {
     const std::optional<std::string> wanted = job();
     if (!wanted) return false;
     // A unit written by a copy of the program at another path does not count.
@@ -193,7 +193,7 @@ void BackgroundAgent::unregisterAgent() {
     log("start-on-plug-in agent removed");
 }
 
-bool BackgroundAgent::launchedByAgent() const { return inUserUnit(environment_.controlGroups, unitName()); }
+bool BackgroundAgent::launchedByAgent() { return inUserUnit(environment_.controlGroups, unitName()); }
 
 int BackgroundAgent::systemctl(const std::vector<std::string>& arguments) const {
     std::vector<std::string> withUser{"--user"};

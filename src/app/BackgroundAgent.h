@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "app/CommandRunner.h"
+#include "app/StartOnPlugIn.h"
 
 namespace quorvia {
 
-class BackgroundAgent {
+class BackgroundAgent final : public StartOnPlugIn {
 public:
     struct Environment {
         // Where the user's own units live: $XDG_CONFIG_HOME/systemd/user, or ~/.config/systemd/user.
@@ -37,17 +38,17 @@ public:
     std::filesystem::path unitPath() const;
 
     // The unit file holds exactly the current job and systemctl reports the unit enabled.
-    bool enabled() const;
+    bool enabled() override;
 
     // Writes and loads the unit unless it is already in place. Called at every launch and by the
     // setup window's "Turn On".
-    void registerAgent();
+    void registerAgent() override;
 
     // Disables and deletes the unit. Called by the uninstaller.
-    void unregisterAgent();
+    void unregisterAgent() override;
 
     // The process runs inside the user unit named for Brand.id.
-    bool launchedByAgent() const;
+    bool launchedByAgent() override;
 
     // The unit text: the template with its one ExecStart= line naming the running executable.
     // None when the template is missing, has no single ExecStart= line, or the executable's path

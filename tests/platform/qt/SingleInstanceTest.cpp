@@ -166,7 +166,8 @@ TEST_F(SingleInstanceTest, CopyStartedByTheAgentQuitsWithoutAskingForward) {
     EXPECT_TRUE(exitedWithZero(byAgent.wait(30)));
     EXPECT_NE(byAgent.err().find(quitLine()), std::string::npos) << byAgent.err();
 
-    // A copy started by hand afterwards is handled after anything the agent's copy had sent.
+    // Had the agent's copy asked, it would have waited for the answer before quitting: the one
+    // reopen below is the copy started by hand.
     Subprocess& byHand = start();
     EXPECT_TRUE(exitedWithZero(byHand.wait(30)));
     first.readUntil([&] { return count(first.out(), "reopen") >= 1; }, 10);

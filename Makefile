@@ -15,8 +15,8 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# With no ARGS the program explains itself (usage, what this build can do) and make does not
-# count that as a failure; with ARGS the mode's own exit status stands.
+# With no ARGS the driver starts (in an X11 session; without one it says what works instead and
+# exits 0); with ARGS the mode's own exit status stands.
 run: build
 	@status=0; $(BUILD)/quorvia $(ARGS) || status=$$?; \
 	if [ -z "$(ARGS)" ] && [ $$status -eq 2 ]; then exit 0; fi; exit $$status

@@ -38,7 +38,8 @@ std::string usageText() {
            "Tools print results on standard output and log lines on standard error; they exit 0 on\n"
            "success and 1 on a failure they detect.\n"
            "\n"
-           "Without a mode the desktop driver would start; it is not part of this build yet.\n";
+           "Without a mode the desktop driver starts: it needs an X11 session, runs once per user,\n"
+           "lives in the system tray and quits a few seconds after the last touch screen goes.\n";
 }
 
 }  // namespace quorvia

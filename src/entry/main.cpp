@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/Driver.h"
 #include "entry/Modes.h"
 #include "entry/Usage.h"
 #include "settings/Brand.h"
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The desktop application (single-instance check, then start-up) is not built yet.
-    std::cerr << usageText();
-    return 2;
+    // A mode's flag without its operands, or "--hex" alone: the usage, never the driver.
+    if (args.size() > 1) {
+        std::cerr << usageText();
+        return 2;
+    }
+    return runDriver(argc, argv);
 }

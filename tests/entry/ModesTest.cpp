@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -101,14 +102,26 @@ TEST(ModeChoiceTest, UsageNamesEveryMode) {
 
 // The built executable.
 
-TEST(ProgramEntryTest, NoModePrintsUsageToStandardErrorWithStatus2) {
+TEST(ProgramEntryTest, AModeWithoutItsOperandsPrintsUsageToStandardErrorWithStatus2) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--describe"}, {"--decode"}, {"--check-device"}, {"--hex"}}) {
+             {"--describe"}, {"--decode"}, {"--check-device"}, {"--hex"}}) {
         testing::RunResult r = runQuorvia(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, usageText());
     }
+}
+
+// Without arguments the driver starts; without an X11 session it says what works instead.
+TEST(ProgramEntryTest, NoArgumentsWithoutADisplayExplainsTheDriverAndExits0) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    ::unsetenv("DISPLAY");
+    const testing::RunResult r = runQuorvia({});
+    if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("needs an X11 desktop session"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--replay"), std::string::npos);
 }
 
 TEST(ProgramEntryTest, UnknownOptionIsNamedBeforeTheUsage) {

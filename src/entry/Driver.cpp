@@ -1,0 +1,153 @@
+#include "entry/Driver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/BackgroundAgent.h"
+#include "entry/DesktopPorts.h"
+#include "platform/linux/LinuxAgentEnvironment.h"
+#include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/PosixCommandRunner.h"
+#include "platform/qt/QtAppHost.h"
+#include "platform/qt/QtDisplays.h"
+#include "platform/qt/QtScheduler.h"
+#include "platform/qt/QtStatusMenu.h"
+#include "platform/qt/SingleInstance.h"
+#include "settings/Brand.h"
+#include "settings/Log.h"
+
+namespace quorvia {
+
+namespace {
+
+// Termination signals become a byte on a pipe that the event loop reads, so the orderly end runs
+// on the main thread, outside the signal handler.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+}
+
+bool catchTerminationSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+// The smallest rectangle holding every display: the range of uinput's absolute axes.
+Rect desktopBounds(const std::vector<Display>& displays) {
+    if (displays.empty()) return {};
+    Rect all = displays.front().bounds;
+    for (const Display& d : displays) {
+        const double left = std::min(all.minX(), d.bounds.minX());
+        const double top = std::min(all.minY(), d.bounds.minY());
+        const double right = std::max(all.maxX(), d.bounds.maxX());
+        const double bottom = std::max(all.maxY(), d.bounds.maxY());
+        all = {left, top, right - left, bottom - top};
+    }
+    return all;
+}
+
+bool hasX11Session() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+}  // namespace
+
+int runDriver(int argc, char** argv) {
+    if (!hasX11Session()) {
+        std::cout << Brand::name()
+                  << " needs an X11 desktop session to drive a touch screen (DISPLAY is not set).\n"
+                     "These tools work without one: --describe, --decode, --replay, --capture, --fuzz,\n"
+                     "--check-device; see --help.\n";
+        return 0;
+    }
+    // The driver is an X11 program even where a Wayland session also offers X11.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    PosixCommandRunner runner;
+    BackgroundAgent agent(runner, linuxAgentEnvironment());
+    if (SingleInstance::acquire() == SingleInstance::Outcome::another) {
+        SingleInstance::yieldToRunningCopy(agent.launchedByAgent());
+        return 0;
+    }
+
+    QtScheduler scheduler;
+    QtDisplays displays;
+    const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
+    std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, desktopBounds(displays.displays()));
+    if (!desktop) {
+        log("no way to post input to this session; " + Brand::name() + " cannot run");
+        return 1;
+    }
+    LinuxHidManager hid;
+    QtStatusMenu menu;
+    QtAppHost host;
+    AppDelegate delegate(AppDelegate::Ports{.hid = hid,
+                                            .displays = displays,
+                                            .scheduler = scheduler,
+                                            .output = desktop->output(),
+                                            .shortcuts = shortcuts,
+                                            .menu = menu,
+                                            .host = host,
+                                            .agent = &agent,
+                                            .cursor = &desktop->cursor(),
+                                            .pointer = &desktop->pointer(),
+                                            .tap = &desktop->tap(),
+                                            .launcher = &desktop->launcher(),
+                                            .doubleClickInterval = &desktop->doubleClickInterval(),
+                                            .configFile = {},
+                                            .logFile = {}});
+
+    SingleInstance instance;
+    instance.listen([&delegate] { delegate.showMainWindow(); });
+
+    // Displays added, removed, moved or resized: every mapper chooses again.
+    const auto watchScreen = [&delegate](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, [&delegate] { delegate.refreshDisplay(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    QObject::connect(&app, &QGuiApplication::screenAdded, [&delegate, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        delegate.refreshDisplay();
+    });
+    QObject::connect(&app, &QGuiApplication::screenRemoved, [&delegate] { delegate.refreshDisplay(); });
+    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, [&delegate] { delegate.refreshDisplay(); });
+
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (catchTerminationSignals()) {
+        stopNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [] {
+            char drained[16];
+            while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+            }
+            log("asked to stop; quitting");
+            QCoreApplication::quit();
+        });
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.terminate(); });
+
+    delegate.launch();
+    return QApplication::exec();
+}
+
+}  // namespace quorvia

@@ -102,17 +102,20 @@ void AppDelegate::apply(const Config& next) {
 
 void AppDelegate::save(const Config& config) {
     pendingSave_ = config;
-    saveTimer_ = ports_.scheduler.after(saveDelaySeconds, [this] {
-        if (!pendingSave_) return;
-        const Config record = *pendingSave_;
-        pendingSave_.reset();
-        if (ports_.configFile.empty()) {
-            record.save();
-        } else {
-            record.save(ports_.configFile);
-        }
-        log("settings saved");
-    });
+    saveTimer_ = ports_.scheduler.after(saveDelaySeconds, [this] { writePendingSave(); });
+}
+
+void AppDelegate::writePendingSave() {
+    saveTimer_.cancel();
+    if (!pendingSave_) return;
+    const Config record = *pendingSave_;
+    pendingSave_.reset();
+    if (ports_.configFile.empty()) {
+        record.save();
+    } else {
+        record.save(ports_.configFile);
+    }
+    log("settings saved");
 }
 
 void AppDelegate::applyEnabled() {
@@ -293,17 +296,7 @@ void AppDelegate::terminate() {
     for (GestureEngine* engine : allEngines()) engine->reset();
     cursor_.show("");
     // The on-screen keyboard is hidden here once it exists.
-    if (pendingSave_) {
-        saveTimer_.cancel();
-        const Config record = *pendingSave_;
-        pendingSave_.reset();
-        if (ports_.configFile.empty()) {
-            record.save();
-        } else {
-            record.save(ports_.configFile);
-        }
-        log("settings saved");
-    }
+    writePendingSave();
 }
 
 void AppDelegate::uninstall() {

@@ -127,7 +127,9 @@ private:
     void followTouches(DisplayMapper& mapper);
     void updateStatus();
     void rebuildDisplayMenu();
+    // Schedules the record's save; writePendingSave writes it now (nothing when none waits).
     void save(const Config& config);
+    void writePendingSave();
     std::string statusLineOf(int key, const DisplayMapper& mapper) const;
 
     Ports ports_;

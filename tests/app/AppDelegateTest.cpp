@@ -1,8 +1,6 @@
 // The driver application on in-memory ports: launch, several touch screens with their own
 // mappers and engines, promotion, the status menu, settings taken into use and saved, quitting
 // and uninstalling.
-#include "app/AppDelegate.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "input/InputTestSupport.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
@@ -93,32 +92,36 @@ public:
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("quorvia-app-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("quorvia-app-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "settings");
         std::ofstream(folder / "app.log") << "old log\n";
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Ports{
-            .hid = hid,
-            .displays = displays,
-            .scheduler = clock,
-            .output = output,
-            .shortcuts = DesktopShortcuts::forDesktop(""),
-            .menu = menu,
-            .host = host,
-            .agent = &agent,
-            .configFile = folder / "settings" / "config.json",
-            .logFile = folder / "app.log"});
+        delegate = std::make_unique<AppDelegate>(ports(displays, menu, &agent));
     }
     void TearDown() override {
         delegate.reset();
         std::filesystem::remove_all(folder);
     }
 
+    // The ports of a delegate with this test's files, on the given displays and menu.
+    AppDelegate::Ports ports(const DisplayPort& on, StatusMenu& with, StartOnPlugIn* startOnPlugIn = nullptr) {
+        return AppDelegate::Ports{.hid = hid,
+                                  .displays = on,
+                                  .scheduler = clock,
+                                  .output = output,
+                                  .shortcuts = DesktopShortcuts::forDesktop(""),
+                                  .menu = with,
+                                  .host = host,
+                                  .agent = startOnPlugIn,
+                                  .configFile = folder / "settings" / "config.json",
+                                  .logFile = folder / "app.log"};
+    }
+
     HidDevice plug(int product = 0x0020) {
-        return hid.plug(SimHidManager::touchScreen("Panel " + std::to_string(++plugged), 0x04e7, product,
-                                                   touchScreenDescriptor()));
+        return hid.plug(
+            SimHidManager::touchScreen("Panel " + std::to_string(++plugged), 0x04e7, product, touchScreenDescriptor()));
     }
     // One finger at raw (x, y) on the device, 10 ms after the last frame.
     void touch(HidDevice device, long x, long y) {
@@ -139,8 +142,8 @@ protected:
     LogRecorder log;
     std::filesystem::path folder;
     SimHidManager hid;
-    SimDisplays displays{{Display{1, "Left", false, {}, {0, 0, 1000, 800}},
-                          Display{2, "Right", false, {}, {1000, 0, 1000, 800}}}};
+    SimDisplays displays{
+        {Display{1, "Left", false, {}, {0, 0, 1000, 800}}, Display{2, "Right", false, {}, {1000, 0, 1000, 800}}}};
     VirtualScheduler clock{100.0};
     SimEventOutput output;
     FakeMenu menu;
@@ -164,10 +167,7 @@ TEST_F(AppDelegateTest, LaunchLogsPermissionsRegistersTheAgentAndShowsTheMenu) {
     FakeMenu noTray;
     noTray.trayAvailable = false;
     LogRecorder second;
-    AppDelegate other(AppDelegate::Ports{.hid = hid, .displays = displays, .scheduler = clock, .output = output,
-                                         .shortcuts = DesktopShortcuts::forDesktop(""), .menu = noTray, .host = host,
-                                         .configFile = folder / "settings" / "config.json",
-                                         .logFile = folder / "app.log"});
+    AppDelegate other(ports(displays, noTray));
     other.launch();
     EXPECT_THAT(second.lines, Contains("no system tray; the status menu is not shown"));
 }
@@ -202,10 +202,7 @@ TEST_F(AppDelegateTest, TheExtraGetsEveryGestureSettingButNotTheCalibration) {
     calibrated.rawMinX = 100;
     calibrated.scrollSpeed = 2.5;
     calibrated.save(folder / "settings" / "config.json");
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Ports{
-        .hid = hid, .displays = displays, .scheduler = clock, .output = output,
-        .shortcuts = DesktopShortcuts::forDesktop(""), .menu = menu, .host = host,
-        .configFile = folder / "settings" / "config.json", .logFile = folder / "app.log"});
+    delegate = std::make_unique<AppDelegate>(ports(displays, menu));
     delegate->launch();
     plug();
     plug();
@@ -321,10 +318,7 @@ TEST_F(AppDelegateTest, TerminateReleasesWhatIsDownAndWritesAPendingSave) {
 
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {
     SimDisplays none;
-    AppDelegate alone(AppDelegate::Ports{.hid = hid, .displays = none, .scheduler = clock, .output = output,
-                                         .shortcuts = DesktopShortcuts::forDesktop(""), .menu = menu, .host = host,
-                                         .configFile = folder / "settings" / "config.json",
-                                         .logFile = folder / "app.log"});
+    AppDelegate alone(ports(none, menu));
     alone.launch();
     menu.actions.calibrate();
     EXPECT_THAT(log.lines, Contains("cannot calibrate: touch display not found"));

@@ -27,43 +27,10 @@ namespace {
 using testing::FakeDevice;
 using testing::FakeTouchScreen;
 using testing::LogRecorder;
+using testing::reportFor;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr double waitSeconds = 10;
-
-// A report of the layout with the given contacts down, values raw in device units.
-Bytes reportFor(const TouchLayout& layout, const std::vector<std::array<std::int64_t, 3>>& down) {
-    std::int64_t bits = 0;
-    auto reach = [&bits](const std::optional<HIDField>& f) {
-        if (f) bits = std::max<std::int64_t>(bits, f->bitOffset + f->bitSize);
-    };
-    for (const TouchLayout::Slot& s : layout.slots) {
-        reach(s.tip), reach(s.inRange), reach(s.confidence), reach(s.contactID), reach(s.x), reach(s.y);
-    }
-    reach(layout.contactCount);
-    Bytes data(static_cast<std::size_t>((bits + 7) / 8), 0);
-    auto put = [&data](const std::optional<HIDField>& f, std::int64_t value) {
-        if (!f) return;
-        for (int b = 0; b < f->bitSize; ++b) {
-            if ((value >> b) & 1) {
-                const std::int64_t bit = f->bitOffset + b;
-                data[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
-            }
-        }
-    };
-    for (std::size_t i = 0; i < down.size() && i < layout.slots.size(); ++i) {
-        const TouchLayout::Slot& s = layout.slots[i];
-        put(s.tip, 1);
-        put(s.inRange, 1);
-        put(s.confidence, 1);
-        put(s.contactID, down[i][0]);
-        put(s.x, down[i][1]);
-        put(s.y, down[i][2]);
-    }
-    put(layout.contactCount, static_cast<std::int64_t>(down.size()));
-    if (layout.usesReportIDs) data.insert(data.begin(), layout.reportID);
-    return data;
-}
 
 class LinuxTouchInputTest : public ::testing::Test {
 protected:

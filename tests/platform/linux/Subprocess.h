@@ -68,20 +68,26 @@ public:
         return readUntil([&] { return errText_.find(text) != std::string::npos; }, seconds);
     }
 
+    // Signals the program without waiting for it.
+    void signal(int number) {
+        if (pid_ > 0 && !exited_) ::kill(pid_, number);
+    }
     // Signals the program and waits for it; returns its wait status.
     int stop(int signal) {
-        ::kill(pid_, signal);
+        this->signal(signal);
         return wait(10);
     }
-    // Waits for the program to end on its own, reading its output meanwhile; -1 on time-out.
+    // Waits for the program to end on its own, reading its output meanwhile; -1 on time-out, when
+    // it is still running (and may be waited for again).
     int wait(double seconds) {
         int status = -1;
         readUntil([&] {
             if (::waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
             return exited_;
         }, seconds);
+        if (!exited_) return -1;
         while (out_ >= 0 || err_ >= 0) readSome(10);
-        return exited_ ? status : -1;
+        return status;
     }
 
 private:

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "hid/TouchLayout.h"
 
 namespace quorvia::testing {
 
@@ -82,5 +86,41 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// A report of the layout with the given contacts down, values raw in device units.
+// Each contact is {identifier, x, y}.
+inline std::vector<std::uint8_t> reportFor(const TouchLayout& layout,
+                                           const std::vector<std::array<std::int64_t, 3>>& down) {
+    std::int64_t bits = 0;
+    auto reach = [&bits](const std::optional<HIDField>& f) {
+        if (f) bits = std::max<std::int64_t>(bits, f->bitOffset + f->bitSize);
+    };
+    for (const TouchLayout::Slot& s : layout.slots) {
+        reach(s.tip), reach(s.inRange), reach(s.confidence), reach(s.contactID), reach(s.x), reach(s.y);
+    }
+    reach(layout.contactCount);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>((bits + 7) / 8), 0);
+    auto put = [&data](const std::optional<HIDField>& f, std::int64_t value) {
+        if (!f) return;
+        for (int b = 0; b < f->bitSize; ++b) {
+            if ((value >> b) & 1) {
+                const std::int64_t bit = f->bitOffset + b;
+                data[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
+            }
+        }
+    };
+    for (std::size_t i = 0; i < down.size() && i < layout.slots.size(); ++i) {
+        const TouchLayout::Slot& s = layout.slots[i];
+        put(s.tip, 1);
+        put(s.inRange, 1);
+        put(s.confidence, 1);
+        put(s.contactID, down[i][0]);
+        put(s.x, down[i][1]);
+        put(s.y, down[i][2]);
+    }
+    put(layout.contactCount, static_cast<std::int64_t>(down.size()));
+    if (layout.usesReportIDs) data.insert(data.begin(), layout.reportID);
+    return data;
+}
 
 }  // namespace quorvia::testing

@@ -1,0 +1,273 @@
+// End to end: the driver (`quorvia` without arguments) reads a fake touch screen from a umockdev
+// testbed and clicks into the test window on a private X server.
+//
+// The driver runs in the testbed because it inherits the preload library from the test process;
+// its ioctls on the event nodes are answered by this process's main loop, so every wait here keeps
+// that loop turning. The driver gets folders of its own and a `systemctl` that does nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hid/HIDDescriptor.h"
+#include "hid/TouchLayout.h"
+#include "platform/linux/Subprocess.h"
+#include "platform/linux/Testbed.h"
+#include "platform/qt/EventLoop.h"
+#include "platform/x11/XvfbServer.h"
+#include "support/Needs.h"
+#include "support/TestData.h"
+
+namespace quorvia {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeDevice;
+using testing::FakeTouchScreen;
+using ::testing::HasSubstr;
+using testing::Subprocess;
+
+constexpr double waitSeconds = 10;
+// Between two reports of a moving finger, as a touch screen sends them (100 Hz).
+constexpr double reportSeconds = 0.01;
+
+struct Pixel {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Pixel&) const = default;
+};
+
+// "tap at 639,399" in the driver's log: where the engine put the finger, truncated to whole points.
+std::optional<Pixel> tapPoint(const std::string& log) {
+    const std::size_t at = log.find("tap at ");
+    Pixel p;
+    if (at == std::string::npos || std::sscanf(log.c_str() + at, "tap at %d,%d", &p.x, &p.y) != 2) return std::nullopt;
+    return p;
+}
+
+// The point of a "press left X,Y" or "release left X,Y" line of the window.
+std::optional<Pixel> pointOf(const std::string& line, const std::string& what) {
+    Pixel p;
+    if (std::sscanf(line.c_str(), (what + " left %d,%d").c_str(), &p.x, &p.y) != 2) return std::nullopt;
+    return p;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Everything lives in the child process that runs the test under the preload library.
+        if (!testing::inTestbedProcess()) return;
+        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
+        EventLoop::ensureApplication();
+        testbed = std::make_unique<testing::Testbed>();
+        server = std::make_unique<testing::XvfbServer>("1280x800");
+        ASSERT_FALSE(server->name().empty()) << "Xvfb did not start";
+        window = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + server->name(),
+                                                                       "QT_QPA_PLATFORM=xcb", QUORVIA_TEST_WINDOW});
+        ASSERT_TRUE(window->waitForOut("ready\n", 20)) << window->err();
+
+        char pattern[] = "/tmp/quorvia-driver-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        for (const char* folder : {"config", "state", "runtime", "bin"}) fs::create_directory(home / folder);
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(home / "bin" / "systemctl") << "#!/bin/sh\nexit 0\n";
+        fs::permissions(home / "bin" / "systemctl", fs::perms::owner_all);
+    }
+
+    void TearDown() override {
+        driver.reset();
+        window.reset();
+        std::error_code ignored;
+        if (!home.empty()) fs::remove_all(home, ignored);
+    }
+
+    // Starts the driver on the test's display with its own folders.
+    void startDriver() {
+        const char* path = std::getenv("PATH");
+        driver = std::make_unique<Subprocess>(std::vector<std::string>{
+            "/usr/bin/env", "DISPLAY=" + server->name(),
+            "XDG_CURRENT_DESKTOP=", "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_STATE_HOME=" + (home / "state").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+            "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"), QUORVIA_EXE});
+        ASSERT_TRUE(driver->started());
+    }
+
+    // A touch screen from a real descriptor, with one event node whose grab this process answers.
+    FakeDevice plugIn() {
+        FakeTouchScreen screen;
+        screen.descriptor = testing::fixtureBytes("elo_04e7_0022.rdesc.hex");
+        const FakeDevice device = testbed->add(screen);
+        for (const std::string& node : device.eventNodes) testbed->handleIoctls(node);
+        layout = *TouchLayout::from(HIDDescriptor(screen.descriptor));
+        return device;
+    }
+
+    // Turns the main loop (which answers the driver's ioctls) and reads both programs' output
+    // until `done` holds.
+    bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds) {
+        QTimer tick;  // wakes the loop so that the pipes are read
+        tick.start(2);
+        return EventLoop::runUntil(
+            [&] {
+                // A few milliseconds each: readUntil reads nothing when less than one is left.
+                window->readUntil([] { return false; }, 0.003);
+                if (driver) driver->readUntil([] { return false; }, 0.003);
+                return done();
+            },
+            seconds);
+    }
+    void pause(double seconds) {
+        waitFor([] { return false; }, seconds);
+    }
+    bool waitForLog(const std::string& text, double seconds = waitSeconds) {
+        return waitFor([&] { return driver->err().find(text) != std::string::npos; }, seconds);
+    }
+    // The driver's wait status once it has ended, or nothing.
+    std::optional<int> waitForExit(double seconds) {
+        std::optional<int> status;
+        waitFor(
+            [&] {
+                if (!status) {
+                    if (const int s = driver->wait(0.001); s != -1) status = s;
+                }
+                return status.has_value();
+            },
+            seconds);
+        return status;
+    }
+    // The window's lines once `count` mouse lines came or the time is up.
+    std::vector<std::string> clicks(std::size_t count) {
+        std::vector<std::string> seen;
+        waitFor([&] {
+            seen.clear();
+            for (const std::string& line : lines(window->out())) {
+                if (line.starts_with("press") || line.starts_with("release")) seen.push_back(line);
+            }
+            return seen.size() >= count;
+        });
+        pause(0.2);  // nothing more on its way
+        seen.clear();
+        for (const std::string& line : lines(window->out())) {
+            if (line.starts_with("press") || line.starts_with("release")) seen.push_back(line);
+        }
+        return seen;
+    }
+
+    void send(const FakeDevice& device, const std::vector<std::array<std::int64_t, 3>>& contacts) {
+        testbed->send(device, testing::reportFor(layout, contacts));
+        pause(reportSeconds);
+    }
+    std::int64_t middle(const HIDField& axis) const { return (axis.logicalMin + axis.logicalMax) / 2; }
+
+    // Connects the screen and drags a finger from the middle to the right until the driver
+    // presses the button.
+    void startDrag(const FakeDevice& device) {
+        startDriver();
+        ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
+        const HIDField& x = layout.slots[0].x;
+        const std::int64_t step = (x.logicalMax - x.logicalMin) / 100;  // about 13 points here
+        for (int k = 0; k < 5; ++k) send(device, {{1, middle(x) + k * step, middle(layout.slots[0].y)}});
+        ASSERT_TRUE(waitForLog("drag started at ")) << driver->err();
+        const std::vector<std::string> pressed = clicks(1);
+        ASSERT_EQ(pressed.size(), 1u) << ::testing::PrintToString(pressed);
+        ASSERT_TRUE(pointOf(pressed[0], "press")) << pressed[0];
+    }
+
+    std::unique_ptr<testing::Testbed> testbed;
+    std::unique_ptr<testing::XvfbServer> server;
+    std::unique_ptr<Subprocess> window;
+    std::unique_ptr<Subprocess> driver;
+    fs::path home;
+    TouchLayout layout;
+};
+
+TEST_F(DriverTest, ATapOnTheScreenClicksInTheWindowWhereTheMapperPutIt) {
+    QUORVIA_IN_TESTBED();
+    const FakeDevice device = plugIn();
+    startDriver();
+    ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
+    EXPECT_THAT(driver->err(), HasSubstr("posting events through XTest"));
+
+    const std::array<std::int64_t, 3> finger{1, middle(layout.slots[0].x), middle(layout.slots[0].y)};
+    for (int k = 0; k < 3; ++k) send(device, {finger});
+    send(device, {});
+    ASSERT_TRUE(waitForLog("tap at ")) << driver->err();
+    const std::optional<Pixel> at = tapPoint(driver->err());
+    ASSERT_TRUE(at.has_value());
+
+    const std::vector<std::string> seen = clicks(2);
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+    const std::optional<Pixel> pressed = pointOf(seen[0], "press");
+    ASSERT_TRUE(pressed.has_value()) << seen[0];
+    // The pixel nearest the finger; the log truncates.
+    EXPECT_LE(std::abs(pressed->x - at->x), 1) << seen[0] << " for tap at " << at->x << "," << at->y;
+    EXPECT_LE(std::abs(pressed->y - at->y), 1) << seen[0] << " for tap at " << at->x << "," << at->y;
+    EXPECT_EQ(pointOf(seen[1], "release"), pressed);
+}
+
+TEST_F(DriverTest, UnpluggingTheScreenInTheMiddleOfADragReleasesTheButton) {
+    QUORVIA_IN_TESTBED();
+    const FakeDevice device = plugIn();
+    ASSERT_NO_FATAL_FAILURE(startDrag(device));
+
+    testbed->remove(device);
+    ASSERT_TRUE(waitForLog("touch screen disconnected: Fake Panel")) << driver->err();
+    const std::vector<std::string> seen = clicks(2);
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(pointOf(seen[1], "release")) << seen[1];
+}
+
+TEST_F(DriverTest, SigtermInTheMiddleOfADragReleasesTheButtonAndEndsCleanly) {
+    QUORVIA_IN_TESTBED();
+    const FakeDevice device = plugIn();
+    ASSERT_NO_FATAL_FAILURE(startDrag(device));
+
+    driver->signal(SIGTERM);
+    const std::optional<int> status = waitForExit(waitSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << driver->err();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n" << driver->err();
+    EXPECT_THAT(driver->err(), HasSubstr("asked to stop; quitting"));
+    const std::vector<std::string> seen = clicks(2);
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(pointOf(seen[1], "release")) << seen[1];
+    // The screen went back to the desktop: its grab was released on the way out.
+    const std::vector<testing::SeenIoctl> grabs = testbed->ioctls(device.eventNodes[0]);
+    ASSERT_EQ(grabs.size(), 2u);
+    EXPECT_EQ(grabs[1].value, 0u);
+}
+
+TEST_F(DriverTest, WithoutATouchScreenTheDriverQuitsAfterTenSeconds) {
+    // In the testbed, so that no touch screen of the machine running the test is seen (or seized).
+    QUORVIA_IN_TESTBED();
+    const auto start = std::chrono::steady_clock::now();
+    startDriver();
+    const std::optional<int> status = waitForExit(20);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(status.has_value()) << "still running\n" << driver->err();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n" << driver->err();
+    EXPECT_THAT(driver->err(), HasSubstr("touch controller not connected; quitting until it is plugged in again"));
+    EXPECT_GE(took, 10);
+    EXPECT_LT(took, 13);
+}
+
+}  // namespace
+}  // namespace quorvia

@@ -301,6 +301,18 @@ TEST_F(AppDelegateTest, QuitsTenSecondsAfterLaunchOrFiveAfterTheLastScreenGoes) 
     EXPECT_EQ(host.quits, 1);
 }
 
+// An idle driver sleeps: with a touch screen connected and no finger down, once the quit checks
+// have run and the last touch has ended, no timer is left to wake the process.
+TEST_F(AppDelegateTest, NoTimerIsPendingWhileAScreenIsConnectedAndIdle) {
+    delegate->launch();
+    const HidDevice device = plug();
+    touch(device, 1000, 1000);
+    lift(device);
+    clock.advance(AppDelegate::quitCheckAtLaunchSeconds + 1);
+    EXPECT_EQ(host.quits, 0);
+    EXPECT_EQ(clock.pending(), 0u);
+}
+
 TEST_F(AppDelegateTest, TerminateReleasesWhatIsDownAndWritesAPendingSave) {
     delegate->launch();
     const HidDevice device = plug();

@@ -12,9 +12,11 @@
 
 #include "app/AppDelegate.h"
 #include "input/InputTestSupport.h"
+#include "platform/sim/SimAppHost.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
 #include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimStatusMenu.h"
 #include "platform/sim/VirtualScheduler.h"
 
 namespace quorvia {
@@ -27,57 +29,6 @@ using testing::LogRecorder;
 using testing::touchReport;
 using testing::touchScreenDescriptor;
 using Kind = SimEventOutput::Kind;
-
-class FakeMenu final : public StatusMenu {
-public:
-    bool show(Actions a) override {
-        actions = std::move(a);
-        return trayAvailable;
-    }
-    void setStatusLine(const std::string& text) override { statusLine = text; }
-    void setEnabledChecked(bool on) override { enabledChecked = on; }
-    void setDisplayItems(bool automaticChecked, const std::vector<DisplayItem>& items) override {
-        automatic = automaticChecked;
-        displays = items;
-    }
-
-    bool trayAvailable = true;
-    Actions actions;
-    std::string statusLine;
-    bool enabledChecked = false;
-    bool automatic = false;
-    std::vector<DisplayItem> displays;
-};
-
-class FakeHost final : public AppHost {
-public:
-    void quit() override { ++quits; }
-    void exitNow(int status) override { exited = status; }
-    bool accessibilityEnabled() override { return accessibility; }
-    bool inputMonitoringGranted() override { return inputMonitoring; }
-    void openLog() override { ++logsOpened; }
-    bool confirmUninstall(const std::string& m, const std::string& d) override {
-        question = m + "\n" + d;
-        return answerUninstall;
-    }
-    void removeUserDefaults() override { defaultsRemoved = true; }
-    bool installedByPackage() override { return package; }
-    std::string moveProgramToTrash() override {
-        trashed = true;
-        return {};
-    }
-
-    int quits = 0;
-    std::optional<int> exited;
-    bool accessibility = true;
-    bool inputMonitoring = false;
-    int logsOpened = 0;
-    bool answerUninstall = false;
-    std::string question;
-    bool defaultsRemoved = false;
-    bool package = true;
-    bool trashed = false;
-};
 
 class FakeAgent final : public StartOnPlugIn {
 public:
@@ -146,8 +97,8 @@ protected:
         {Display{1, "Left", false, {}, {0, 0, 1000, 800}}, Display{2, "Right", false, {}, {1000, 0, 1000, 800}}}};
     VirtualScheduler clock{100.0};
     SimEventOutput output;
-    FakeMenu menu;
-    FakeHost host;
+    SimStatusMenu menu;
+    SimAppHost host;
     FakeAgent agent;
     int plugged = 0;
     std::unique_ptr<AppDelegate> delegate;
@@ -164,7 +115,7 @@ TEST_F(AppDelegateTest, LaunchLogsPermissionsRegistersTheAgentAndShowsTheMenu) {
     ASSERT_EQ(menu.displays.size(), 2u);
     EXPECT_EQ(menu.displays[1].title, "Right");
 
-    FakeMenu noTray;
+    SimStatusMenu noTray;
     noTray.trayAvailable = false;
     LogRecorder second;
     AppDelegate other(ports(displays, noTray));

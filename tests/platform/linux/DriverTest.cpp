@@ -25,6 +25,7 @@
 #include "platform/linux/Subprocess.h"
 #include "platform/linux/Testbed.h"
 #include "platform/qt/EventLoop.h"
+#include "platform/x11/Xrandr.h"
 #include "platform/x11/XvfbServer.h"
 #include "support/Needs.h"
 #include "support/TestData.h"
@@ -78,8 +79,14 @@ protected:
         QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
         EventLoop::ensureApplication();
         testbed = std::make_unique<testing::Testbed>();
-        server = std::make_unique<testing::XvfbServer>("1280x800");
+        server = std::make_unique<testing::XvfbServer>(desktopSize);
         ASSERT_FALSE(server->name().empty()) << "Xvfb did not start";
+        if (!monitors.empty()) QUORVIA_NEEDS(testing::Xrandr::installed(), "xrandr (x11-xserver-utils)");
+        for (const std::vector<std::string>& monitor : monitors) {
+            std::vector<std::string> arguments{"--setmonitor"};
+            arguments.insert(arguments.end(), monitor.begin(), monitor.end());
+            ASSERT_TRUE(testing::Xrandr::run(server->name(), arguments));
+        }
         window = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + server->name(),
                                                                        "QT_QPA_PLATFORM=xcb", QUORVIA_TEST_WINDOW});
         ASSERT_TRUE(window->waitForOut("ready\n", 20)) << window->err();
@@ -112,8 +119,7 @@ protected:
     }
 
     // A touch screen from a real descriptor, with one event node whose grab this process answers.
-    FakeDevice plugIn() {
-        FakeTouchScreen screen;
+    FakeDevice plugIn(FakeTouchScreen screen = {}) {
         screen.descriptor = testing::fixtureBytes("elo_04e7_0022.rdesc.hex");
         const FakeDevice device = testbed->add(screen);
         for (const std::string& node : device.eventNodes) testbed->handleIoctls(node);
@@ -192,6 +198,10 @@ protected:
         ASSERT_TRUE(pointOf(pressed[0], "press")) << pressed[0];
     }
 
+    // The desktop: the X screen's size and the monitors xrandr makes on it (its arguments).
+    std::string desktopSize = "1280x800";
+    std::vector<std::vector<std::string>> monitors;
+
     std::unique_ptr<testing::Testbed> testbed;
     std::unique_ptr<testing::XvfbServer> server;
     std::unique_ptr<Subprocess> window;
@@ -222,6 +232,32 @@ TEST_F(DriverTest, ATapOnTheScreenClicksInTheWindowWhereTheMapperPutIt) {
     EXPECT_LE(std::abs(pressed->x - at->x), 1) << seen[0] << " for tap at " << at->x << "," << at->y;
     EXPECT_LE(std::abs(pressed->y - at->y), 1) << seen[0] << " for tap at " << at->x << "," << at->y;
     EXPECT_EQ(pointOf(seen[1], "release"), pressed);
+}
+
+TEST_F(DriverTest, ATwoFingerSwipeScrollsTheWindow) {
+    QUORVIA_IN_TESTBED();
+    const FakeDevice device = plugIn();
+    startDriver();
+    ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
+
+    const HIDField& x = layout.slots[0].x;
+    const HIDField& y = layout.slots[0].y;
+    const std::int64_t step = (y.logicalMax - y.logicalMin) / 100;
+    for (int k = 0; k < 15; ++k) {
+        const std::int64_t down = middle(y) - 20 * step + k * step * 3;
+        send(device, {{1, middle(x) - 10 * step, down}, {2, middle(x) + 10 * step, down}});
+    }
+    send(device, {});
+    ASSERT_TRUE(waitFor([&] { return window->out().find("wheel ") != std::string::npos; })) << driver->err();
+    pause(0.2);
+    int vertical = 0;
+    for (const std::string& line : lines(window->out())) {
+        int dx = 0;
+        int dy = 0;
+        if (std::sscanf(line.c_str(), "wheel %d,%d", &dx, &dy) == 2) vertical += dy;
+    }
+    EXPECT_NE(vertical, 0) << window->out();
+    EXPECT_THAT(window->out(), ::testing::Not(HasSubstr("press"))) << "a swipe is no click";
 }
 
 TEST_F(DriverTest, UnpluggingTheScreenInTheMiddleOfADragReleasesTheButton) {
@@ -267,6 +303,46 @@ TEST_F(DriverTest, WithoutATouchScreenTheDriverQuitsAfterTenSeconds) {
     EXPECT_THAT(driver->err(), HasSubstr("touch controller not connected; quitting until it is plugged in again"));
     EXPECT_GE(took, 10);
     EXPECT_LT(took, 13);
+}
+
+// Two touch screens and two monitors side by side: each screen's tap lands on its own monitor.
+class DriverOnTwoMonitorsTest : public DriverTest {
+protected:
+    DriverOnTwoMonitorsTest() {
+        desktopSize = "2560x800";
+        monitors = {{"LEFT", "1280/340x800/210+0+0", "screen"}, {"RIGHT", "1280/340x800/210+1280+0", "none"}};
+    }
+};
+
+TEST_F(DriverOnTwoMonitorsTest, EachTouchScreenDrivesItsOwnDisplay) {
+    QUORVIA_IN_TESTBED();
+    const FakeDevice first = plugIn();
+    FakeTouchScreen other;
+    other.name = "Other Panel";
+    other.hidID = "0003:000004E7:00000023";
+    const FakeDevice second = plugIn(other);
+    startDriver();
+    ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
+    ASSERT_TRUE(waitForLog("touch screen connected: Other Panel")) << driver->err();
+
+    const std::array<std::int64_t, 3> finger{1, middle(layout.slots[0].x), middle(layout.slots[0].y)};
+    std::vector<Pixel> pressed;
+    for (const FakeDevice* device : {&first, &second}) {
+        for (int k = 0; k < 3; ++k) send(*device, {finger});
+        send(*device, {});
+        const std::vector<std::string> seen = clicks(2 * (pressed.size() + 1));
+        ASSERT_EQ(seen.size(), 2 * (pressed.size() + 1)) << ::testing::PrintToString(seen) << driver->err();
+        const std::optional<Pixel> at = pointOf(seen[seen.size() - 2], "press");
+        ASSERT_TRUE(at.has_value()) << seen[seen.size() - 2];
+        pressed.push_back(*at);
+        pause(0.6);  // past the double-click time: two taps, not a double click
+    }
+    // The middle of each screen is the middle of one monitor, a different one for each.
+    for (const Pixel& p : pressed) {
+        EXPECT_LE(std::abs(p.x - (p.x < 1280 ? 640 : 1920)), 1) << p.x << "," << p.y;
+        EXPECT_LE(std::abs(p.y - 400), 1) << p.x << "," << p.y;
+    }
+    EXPECT_NE(pressed[0].x < 1280, pressed[1].x < 1280) << "both screens drive one monitor";
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "windows/SetupModel.h"
+
+namespace quorvia {
+
+SetupModel::SetupModel() : SetupModel(Ports{}) {}
+
+SetupModel::SetupModel(Ports ports) : ports_(ports) {}
+
+void SetupModel::setState(const State& state) {
+    if (state == state_) return;
+    state_ = state;
+    observers_.notify();
+}
+
+void SetupModel::refresh() {
+    State next = state_;
+    if (ports_.host != nullptr) {
+        next.accessibility = ports_.host->accessibilityEnabled();
+        next.inputMonitoring = ports_.host->inputMonitoringGranted();
+    }
+    if (ports_.agent != nullptr) next.autoStart = ports_.agent->enabled();
+    std::tie(next.touchName, next.displayName) = touchStatus();
+    setState(next);
+}
+
+void SetupModel::startPolling() {
+    refresh();
+    poll_.cancel();
+    if (ports_.scheduler != nullptr) {
+        poll_ = ports_.scheduler->every(pollSeconds, [this] { refresh(); }, alive_);
+    }
+}
+
+void SetupModel::stopPolling() { poll_.cancel(); }
+
+void SetupModel::turnOnAccessibility() {
+    if (ports_.requests != nullptr) ports_.requests->turnOnAccessibility();
+    refresh();
+}
+
+void SetupModel::installAccessRule() {
+    if (ports_.requests != nullptr) ports_.requests->installAccessRule();
+    refresh();
+}
+
+void SetupModel::turnOnAutoStart() {
+    if (ports_.agent != nullptr) ports_.agent->registerAgent();
+    refresh();
+}
+
+void SetupModel::windowClosed() {
+    stopPolling();
+    if (ports_.flag != nullptr) ports_.flag->markSetupShown();
+}
+
+}  // namespace quorvia

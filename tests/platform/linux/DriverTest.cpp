@@ -109,13 +109,16 @@ protected:
 
     // Starts the driver on the test's display with its own folders.
     void startDriver() {
+        driver = launch();
+        ASSERT_TRUE(driver->started());
+    }
+    std::unique_ptr<Subprocess> launch() const {
         const char* path = std::getenv("PATH");
-        driver = std::make_unique<Subprocess>(std::vector<std::string>{
+        return std::make_unique<Subprocess>(std::vector<std::string>{
             "/usr/bin/env", "DISPLAY=" + server->name(),
             "XDG_CURRENT_DESKTOP=", "XDG_CONFIG_HOME=" + (home / "config").string(),
             "XDG_STATE_HOME=" + (home / "state").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
             "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"), QUORVIA_EXE});
-        ASSERT_TRUE(driver->started());
     }
 
     // A touch screen from a real descriptor, with one event node whose grab this process answers.
@@ -289,6 +292,51 @@ TEST_F(DriverTest, SigtermInTheMiddleOfADragReleasesTheButtonAndEndsCleanly) {
     const std::vector<testing::SeenIoctl> grabs = testbed->ioctls(device.eventNodes[0]);
     ASSERT_EQ(grabs.size(), 2u);
     EXPECT_EQ(grabs[1].value, 0u);
+}
+
+TEST_F(DriverTest, OfTwentyCopiesStartedAtOnceOneRunsAndEveryOtherAsksItForward) {
+    QUORVIA_IN_TESTBED();
+    plugIn();  // so that the copy left running stays
+    constexpr std::size_t copyCount = 20;
+    std::vector<std::unique_ptr<Subprocess>> copies;
+    std::vector<std::optional<int>> statuses(copyCount);
+    for (std::size_t i = 0; i < copyCount; ++i) copies.push_back(launch());
+    const auto ended = [&] {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < copyCount; ++i) {
+            copies[i]->readUntil([] { return false; }, 0.002);
+            if (!statuses[i]) {
+                if (const int s = copies[i]->wait(0.001); s != -1) statuses[i] = s;
+            }
+            count += statuses[i].has_value();
+        }
+        return count;
+    };
+    waitFor([&] { return ended() == copyCount - 1; }, 30);
+    std::vector<Subprocess*> running;
+    for (std::size_t i = 0; i < copyCount; ++i) {
+        if (!statuses[i]) {
+            running.push_back(copies[i].get());
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*statuses[i]) && WEXITSTATUS(*statuses[i]) == 0) << *statuses[i] << "\n" << copies[i]->err();
+        EXPECT_THAT(copies[i]->err(), HasSubstr("Quorvia is already running; this copy quits"));
+    }
+    ASSERT_EQ(running.size(), 1u);
+    const auto asked = [&] {
+        const std::string log = running[0]->err();
+        std::size_t count = 0;
+        for (std::size_t at = log.find("asked to come forward"); at != std::string::npos;
+             at = log.find("asked to come forward", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    waitFor([&] {
+        running[0]->readUntil([] { return false; }, 0.002);
+        return asked() == copyCount - 1;
+    });
+    EXPECT_EQ(asked(), copyCount - 1) << running[0]->err();
 }
 
 TEST_F(DriverTest, WithoutATouchScreenTheDriverQuitsAfterTenSeconds) {

@@ -10,6 +10,7 @@
 #include "entry/DescribeTool.h"
 #include "entry/DeviceCheck.h"
 #include "entry/FuzzTool.h"
+#include "entry/RenderUi.h"
 #include "entry/Replay.h"
 
 namespace quorvia {
@@ -17,6 +18,8 @@ namespace quorvia {
 namespace {
 
 void captureMode(Arguments args, std::size_t) { runCapture(args); }
+
+void renderUiMode(Arguments args, std::size_t at) { runRenderUi(args[at + 1]); }
 
 void checkDeviceMode(Arguments args, std::size_t at) { runCheckDevice(args[at + 1]); }
 
@@ -41,11 +44,10 @@ void replayMode(Arguments args, std::size_t at) {
               findFlag(args, "--post").has_value());
 }
 
-// Tried top to bottom; the first row that matches runs. Modes that are not built yet have their
-// place marked: add the row there, keeping this order.
+// Tried top to bottom; the first row that matches runs.
 constexpr Mode modeTable[] = {
     {"capture", "--capture", 0, captureMode},  // "--hex" anywhere adds report bytes
-    // 2: {"render-ui", "--render-ui", 1, renderUiMode},
+    {"render-ui", "--render-ui", 1, renderUiMode},
     {"check-device", "--check-device", 1, checkDeviceMode},
     {"fuzz", "--fuzz", 0, fuzzMode},
     {"describe", "--describe", 1, describeMode},

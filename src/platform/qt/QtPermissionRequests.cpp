@@ -1,0 +1,62 @@
+#include "platform/qt/QtPermissionRequests.h"
+
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+
+#include "settings/Log.h"
+
+namespace quorvia {
+
+namespace {
+
+constexpr int dbusTimeoutMs = 500;
+// pkexec's statuses when the user dismissed the prompt or was not allowed.
+constexpr int pkexecDismissed = 126;
+constexpr int pkexecNotAuthorized = 127;
+
+}  // namespace
+
+QtPermissionRequests::QtPermissionRequests(CommandRunner& runner) : runner_(runner) {}
+
+const std::string& QtPermissionRequests::helperPath() {
+    static const std::string path = QUORVIA_RULES_HELPER;
+    return path;
+}
+
+bool QtPermissionRequests::turnOnAccessibility() {
+    QDBusInterface bus(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+    if (!bus.isValid()) {
+        log("accessibility: could not turn it on, no accessibility bus");
+        return false;
+    }
+    bus.setTimeout(dbusTimeoutMs);
+    const QDBusMessage reply = bus.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"),
+                                        QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)));
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        log("accessibility: could not turn it on: " + reply.errorMessage().toStdString());
+        return false;
+    }
+    log("accessibility: turned on");
+    return true;
+}
+
+bool QtPermissionRequests::installAccessRule() {
+    const int status = runner_.run("pkexec", {helperPath()});
+    if (status == 0) {
+        log("access rule: installed");
+        return true;
+    }
+    if (status < 0) {
+        log("access rule: not installed, pkexec is not available");
+    } else if (status == pkexecDismissed || status == pkexecNotAuthorized) {
+        log("access rule: not installed, the password prompt was refused (pkexec status " + std::to_string(status) +
+            ")");
+    } else {
+        log("access rule: not installed, the helper exited with status " + std::to_string(status));
+    }
+    return false;
+}
+
+}  // namespace quorvia

@@ -1,5 +1,8 @@
 #include "entry/DesktopPorts.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/linux/UinputEventOutput.h"
 #include "platform/qt/QtDoubleClickInterval.h"
 #include "platform/qt/QtLauncher.h"
@@ -17,6 +20,7 @@ namespace quorvia {
 struct DesktopPorts::Parts {
     std::unique_ptr<X11Connection> connection;
     std::unique_ptr<EventOutput> output;
+    UinputEventOutput* uinput = nullptr;  // the output, when it is uinput
     std::string_view outputName;
     std::unique_ptr<X11Cursor> cursor;
     std::unique_ptr<X11Pointer> pointer;
@@ -25,13 +29,33 @@ struct DesktopPorts::Parts {
     QtDoubleClickInterval doubleClickInterval;
 };
 
-std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcuts, Rect desktop,
+namespace {
+
+// The smallest rectangle holding every display.
+Rect boundsOf(const std::vector<Display>& displays) {
+    if (displays.empty()) return {};
+    Rect all = displays.front().bounds;
+    for (const Display& d : displays) {
+        const double left = std::min(all.minX(), d.bounds.minX());
+        const double top = std::min(all.minY(), d.bounds.minY());
+        const double right = std::max(all.maxX(), d.bounds.maxX());
+        const double bottom = std::max(all.maxY(), d.bounds.maxY());
+        all = {left, top, right - left, bottom - top};
+    }
+    return all;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcuts, const DisplayPort& displays,
                                                  const std::string& uinputPath) {
+    const Rect desktop = boundsOf(displays.displays());
     auto parts = std::make_unique<Parts>();
     parts->connection = X11Connection::open();
     if (!parts->connection) return nullptr;  // logged by open()
 
     if (std::unique_ptr<UinputEventOutput> uinput = UinputEventOutput::open(shortcuts, desktop, uinputPath)) {
+        parts->uinput = uinput.get();
         parts->output = std::move(uinput);
         parts->outputName = "uinput";
     } else if (std::unique_ptr<X11EventOutput> xtest = X11EventOutput::create(*parts->connection, shortcuts)) {
@@ -49,6 +73,10 @@ std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcu
 
 DesktopPorts::DesktopPorts(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 DesktopPorts::~DesktopPorts() = default;
+
+void DesktopPorts::displaysChanged(const DisplayPort& displays) {
+    if (parts_->uinput != nullptr) parts_->uinput->setDesktop(boundsOf(displays.displays()));
+}
 
 EventOutput& DesktopPorts::output() { return *parts_->output; }
 std::string_view DesktopPorts::outputName() const { return parts_->outputName; }

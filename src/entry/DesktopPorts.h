@@ -18,21 +18,25 @@
 #include "events/EventTap.h"
 #include "events/Launcher.h"
 #include "gestures/Pointer.h"
+#include "mapping/DisplayPort.h"
 #include "mapping/Geometry.h"
 
 namespace quorvia {
 
 class DesktopPorts {
 public:
-    // Needs the Qt application. `desktop` is the bounding box of every display (points), the
-    // range of uinput's absolute axes. Nothing, with one log line, when there is no X display or
-    // no way to post. The shortcuts must outlive the ports.
-    static std::unique_ptr<DesktopPorts> open(const DesktopShortcuts& shortcuts, Rect desktop,
+    // Needs the Qt application. The bounding box of `displays` (points) is the range of uinput's
+    // absolute axes. Nothing, with one log line, when there is no X display or no way to post.
+    // The shortcuts must outlive the ports.
+    static std::unique_ptr<DesktopPorts> open(const DesktopShortcuts& shortcuts, const DisplayPort& displays,
                                               const std::string& uinputPath = "/dev/uinput");
     ~DesktopPorts();
 
     DesktopPorts(const DesktopPorts&) = delete;
     DesktopPorts& operator=(const DesktopPorts&) = delete;
+
+    // The displays were added, removed, moved or resized: uinput's axes follow them.
+    void displaysChanged(const DisplayPort& displays);
 
     EventOutput& output();
     // "uinput" or "XTest".

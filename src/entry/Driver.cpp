@@ -50,20 +50,6 @@ bool catchTerminationSignals() {
     return true;
 }
 
-// The smallest rectangle holding every display: the range of uinput's absolute axes.
-Rect desktopBounds(const std::vector<Display>& displays) {
-    if (displays.empty()) return {};
-    Rect all = displays.front().bounds;
-    for (const Display& d : displays) {
-        const double left = std::min(all.minX(), d.bounds.minX());
-        const double top = std::min(all.minY(), d.bounds.minY());
-        const double right = std::max(all.maxX(), d.bounds.maxX());
-        const double bottom = std::max(all.maxY(), d.bounds.maxY());
-        all = {left, top, right - left, bottom - top};
-    }
-    return all;
-}
-
 bool hasX11Session() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
@@ -94,7 +80,7 @@ int runDriver(int argc, char** argv) {
     QtScheduler scheduler;
     QtDisplays displays;
     const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
-    std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, desktopBounds(displays.displays()));
+    std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, displays);
     if (!desktop) {
         log("no way to post input to this session; " + Brand::name() + " cannot run");
         return 1;
@@ -121,17 +107,21 @@ int runDriver(int argc, char** argv) {
     SingleInstance instance;
     instance.listen([&delegate] { delegate.showMainWindow(); });
 
-    // Displays added, removed, moved or resized: every mapper chooses again.
-    const auto watchScreen = [&delegate](QScreen* screen) {
-        QObject::connect(screen, &QScreen::geometryChanged, [&delegate] { delegate.refreshDisplay(); });
+    // Displays added, removed, moved or resized: the output covers them, every mapper chooses again.
+    const auto displaysChanged = [&delegate, &desktop, &displays] {
+        desktop->displaysChanged(displays);
+        delegate.refreshDisplay();
+    };
+    const auto watchScreen = [displaysChanged](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, displaysChanged);
     };
     for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
-    QObject::connect(&app, &QGuiApplication::screenAdded, [&delegate, watchScreen](QScreen* screen) {
+    QObject::connect(&app, &QGuiApplication::screenAdded, [displaysChanged, watchScreen](QScreen* screen) {
         watchScreen(screen);
-        delegate.refreshDisplay();
+        displaysChanged();
     });
-    QObject::connect(&app, &QGuiApplication::screenRemoved, [&delegate] { delegate.refreshDisplay(); });
-    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, [&delegate] { delegate.refreshDisplay(); });
+    QObject::connect(&app, &QGuiApplication::screenRemoved, displaysChanged);
+    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, displaysChanged);
 
     std::unique_ptr<QSocketNotifier> stopNotifier;
     if (catchTerminationSignals()) {

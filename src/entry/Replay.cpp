@@ -23,19 +23,6 @@ namespace {
 // Where frames land when the desktop names no display: a 1920 x 1080 display left of the main one.
 constexpr Rect madeUpBounds{-1920, 0, 1920, 1080};
 
-// The smallest rectangle holding every display.
-Rect desktopBounds(const std::vector<Display>& displays) {
-    if (displays.empty()) return {0, 0, 0, 0};
-    double left = displays[0].bounds.x, top = displays[0].bounds.y;
-    double right = left + displays[0].bounds.width, bottom = top + displays[0].bounds.height;
-    for (const Display& d : displays) {
-        left = std::min(left, d.bounds.x);
-        top = std::min(top, d.bounds.y);
-        right = std::max(right, d.bounds.x + d.bounds.width);
-        bottom = std::max(bottom, d.bounds.y + d.bounds.height);
-    }
-    return {left, top, right - left, bottom - top};
-}
 // How long the replay goes on after the last frame, so that timers (long press, the silence
 // release, a glide) can still act.
 constexpr double tailSeconds = 2.5;
@@ -171,7 +158,7 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool
     std::unique_ptr<DesktopPorts> ports;
     if (post) {
         if (desktop) {
-            ports = DesktopPorts::open(shortcuts, desktopBounds(displays.displays()));
+            ports = DesktopPorts::open(shortcuts, displays);
         } else {
             log("no X display to post to; desktop output is off");
         }

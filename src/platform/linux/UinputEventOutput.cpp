@@ -111,21 +111,11 @@ private:
     std::size_t count_ = 0;
 };
 
-std::unique_ptr<UinputEventOutput> UinputEventOutput::open(const DesktopShortcuts& shortcuts, Rect desktop,
-                                                           const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        log("cannot open " + path + " (" + reason(errno) + "); using XTest");
-        return nullptr;
-    }
-    auto output = std::make_unique<UinputEventOutput>(fd, shortcuts, desktop);
-
+// Sets up and creates the virtual device on `fd` with absolute axes up to the maxima. The name
+// of the first request refused (its errno in `failure`), or nothing when the device exists.
+const char* UinputEventOutput::createDevice(int fd, std::int32_t maxX, std::int32_t maxY, int& failure) {
     // The first refusal names its request: a node that is no uinput device fails the first one.
     const char* failed = nullptr;
-    int failure = 0;
     const auto request = [&](const char* name, unsigned long number, auto argument) {
         if (failed != nullptr) return;
         int result = 0;
@@ -158,7 +148,7 @@ std::unique_ptr<UinputEventOutput> UinputEventOutput::open(const DesktopShortcut
     request("UI_DEV_SETUP", UI_DEV_SETUP, &setup);
 
     // Absolute axes in whole points, so that X and libinput scale them onto the desktop exactly.
-    for (const auto& [code, maximum] : {std::pair{ABS_X, output->maxX_}, std::pair{ABS_Y, output->maxY_}}) {
+    for (const auto& [code, maximum] : {std::pair{ABS_X, maxX}, std::pair{ABS_Y, maxY}}) {
         uinput_abs_setup abs{};
         abs.code = static_cast<__u16>(code);
         abs.absinfo.minimum = 0;
@@ -166,13 +156,47 @@ std::unique_ptr<UinputEventOutput> UinputEventOutput::open(const DesktopShortcut
         request("UI_ABS_SETUP", UI_ABS_SETUP, &abs);
     }
     request("UI_DEV_CREATE", UI_DEV_CREATE, 0);
+    return failed;
+}
 
-    if (failed != nullptr) {
+std::unique_ptr<UinputEventOutput> UinputEventOutput::open(const DesktopShortcuts& shortcuts, Rect desktop,
+                                                           const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        log("cannot open " + path + " (" + reason(errno) + "); using XTest");
+        return nullptr;
+    }
+    auto output = std::make_unique<UinputEventOutput>(fd, shortcuts, desktop);
+    int failure = 0;
+    if (const char* failed = createDevice(fd, output->maxX_, output->maxY_, failure)) {
         log("cannot set up a virtual pointer on " + path + " (" + failed + ": " + reason(failure) + "); using XTest");
         return nullptr;  // closes the descriptor; nothing was created, nothing is held
     }
     output->created_ = true;
     return output;
+}
+
+void UinputEventOutput::setDesktop(Rect desktop) {
+    const std::int32_t maxX = axisMaximum(desktop.width);
+    const std::int32_t maxY = axisMaximum(desktop.height);
+    desktop_ = desktop;
+    if (maxX == maxX_ && maxY == maxY_) return;  // moved only: the axes still fit
+    maxX_ = maxX;
+    maxY_ = maxY;
+    // The kernel fixes an axis's range when the device is created, so it is made again; what is
+    // held goes up first, as the old device goes away.
+    releaseHeld();
+    if (!created_) return;
+    ::ioctl(fd_, UI_DEV_DESTROY);
+    int failure = 0;
+    if (const char* failed = createDevice(fd_, maxX_, maxY_, failure)) {
+        created_ = false;
+        log(std::string("cannot set up the virtual pointer again for the new displays (") + failed + ": " +
+            reason(failure) + ")");
+    }
 }
 
 UinputEventOutput::UinputEventOutput(int fd, const DesktopShortcuts& shortcuts, Rect desktop)
@@ -189,6 +213,12 @@ UinputEventOutput::UinputEventOutput(int fd, const DesktopShortcuts& shortcuts, 
 }
 
 UinputEventOutput::~UinputEventOutput() {
+    releaseHeld();
+    if (created_) ::ioctl(fd_, UI_DEV_DESTROY);
+    ::close(fd_);
+}
+
+void UinputEventOutput::releaseHeld() {
     Frames frames;
     const auto releaseAll = [&](auto& held, auto codeOf) {
         for (std::size_t i = 0; i < held.size(); ++i) {
@@ -200,12 +230,11 @@ UinputEventOutput::~UinputEventOutput() {
                 frames.clear();
             }
         }
+        held.reset();
     };
     releaseAll(buttonsHeld_, [](std::size_t i) { return buttonCodes[i]; });
     releaseAll(keysHeld_, [](std::size_t i) { return static_cast<std::uint16_t>(i); });
     if (!frames.empty()) send(frames);
-    if (created_) ::ioctl(fd_, UI_DEV_DESTROY);
-    ::close(fd_);
 }
 
 // ---- pointer ----------------------------------------------------------------------------------

@@ -59,6 +59,10 @@ public:
     void rotate(double value, GesturePhase phase, Point at) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
     bool openLauncher() override;
+    // The displays changed: positions are taken relative to the new bounding box. A new size
+    // makes the device again (what is held is released first), as its axes' ranges are fixed.
+    void setDesktop(Rect desktop);
+
     // uinput only writes: the pointer's position cannot be read back.
     std::optional<Point> pointerLocation() override { return std::nullopt; }
     void pause(double seconds) override;
@@ -73,6 +77,8 @@ private:
 
     class Frames;
 
+    static const char* createDevice(int fd, std::int32_t maxX, std::int32_t maxY, int& failure);
+    void releaseHeld();
     void pointer(Point p, int button, int value);
     // Sends the events in one write; false when they were dropped.
     bool send(const Frames& frames);

@@ -163,6 +163,24 @@ TEST_F(UinputEventOutputTest, PointerEventsArePositionsFromTheDesktopsTopLeftThe
     EXPECT_TRUE(log_.lines.empty());
 }
 
+TEST_F(UinputEventOutputTest, PositionsFollowTheDisplaysAndANewSizeReleasesWhatIsHeld) {
+    output_->press(MouseButton::left, {0, 0}, 1);
+    written();
+    // The left display went away: the desktop starts at 0 and is narrower.
+    output_->setDesktop({0, 0, 1920, 1080});
+    EXPECT_EQ(written(), (Events{key(BTN_LEFT, 0), syn()}));
+    output_->move({1919, 1079});
+    EXPECT_EQ(written(), at(1919, 1079) + Events{syn()});
+
+    // Moved only: the axes still fit, nothing is released.
+    output_->press(MouseButton::left, {100, 0}, 1);
+    written();
+    output_->setDesktop({-100, 0, 1920, 1080});
+    EXPECT_EQ(written(), Events{});
+    output_->move({0, 0});
+    EXPECT_EQ(written(), at(100, 0) + Events{syn()});
+}
+
 TEST_F(UinputEventOutputTest, ScrollMovesTheContentWithTheFingers) {
     const int detent = static_cast<int>(std::ceil(UinputEventOutput::pixelsPerDetent));
     struct Row {

@@ -178,11 +178,13 @@ void AppDelegate::route(const TouchInput::Screen& screen, FrameView frame) {
 void AppDelegate::deviceChanged(const TouchInput::Screen& screen, bool connected) {
     if (connected) {
         screenConnected(screen);
+        // A check now would find the screen; dropping the pending ones keeps an idle driver asleep.
+        quitChecks_.clear();
     } else {
         screenDisconnected(screen);
+        scheduleQuitIfDisconnected(quitCheckSeconds);
     }
     updateStatus();
-    scheduleQuitIfDisconnected(quitCheckSeconds);
 }
 
 void AppDelegate::screenConnected(const TouchInput::Screen& screen) {

@@ -252,14 +252,14 @@ TEST_F(AppDelegateTest, QuitsTenSecondsAfterLaunchOrFiveAfterTheLastScreenGoes) 
     EXPECT_EQ(host.quits, 1);
 }
 
-// An idle driver sleeps: with a touch screen connected and no finger down, once the quit checks
-// have run and the last touch has ended, no timer is left to wake the process.
+// An idle driver sleeps: with a touch screen connected and no finger down, once the last touch
+// has ended, no timer is left to wake the process, not even a quit check.
 TEST_F(AppDelegateTest, NoTimerIsPendingWhileAScreenIsConnectedAndIdle) {
     delegate->launch();
     const HidDevice device = plug();
     touch(device, 1000, 1000);
     lift(device);
-    clock.advance(AppDelegate::quitCheckAtLaunchSeconds + 1);
+    clock.advance(1);
     EXPECT_EQ(host.quits, 0);
     EXPECT_EQ(clock.pending(), 0u);
 }

@@ -48,6 +48,7 @@ public:
     Subprocess& operator=(const Subprocess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     const std::string& out() const { return outText_; }
     const std::string& err() const { return errText_; }
 

@@ -232,13 +232,21 @@ void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
 }
 
 void AppDelegate::refreshDisplay() {
+    // A touch that goes on while its display goes away or moves would land elsewhere with the
+    // button down: the engine lets go where the finger was instead.
+    const auto choose = [](DisplayMapper& mapper, GestureEngine& engine) {
+        const std::optional<DisplayID> before = mapper.displayID;
+        const Rect bounds = mapper.bounds;
+        mapper.refresh();
+        if (before && (mapper.displayID != before || mapper.bounds != bounds)) engine.reset();
+    };
     mapper_.excluded.clear();
-    mapper_.refresh();
+    choose(mapper_, engine_);
     std::set<DisplayID> used;
     if (mapper_.displayID) used.insert(*mapper_.displayID);
     for (auto& [key, extra] : extras_) {
         extra->mapper.excluded = used;
-        extra->mapper.refresh();
+        choose(extra->mapper, extra->engine);
         if (extra->mapper.displayID) used.insert(*extra->mapper.displayID);
     }
     // The overlay and the keyboard are attached to the primary mapper's display here once they exist.

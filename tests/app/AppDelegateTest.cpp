@@ -182,6 +182,33 @@ TEST_F(AppDelegateTest, WhenThePrimaryGoesTheFirstExtraIsPromotedAndADragIsRelea
     EXPECT_EQ(delegate->allEngines().size(), 2u);
 }
 
+TEST_F(AppDelegateTest, ADisplayThatGoesOrMovesUnderADragReleasesTheButtonAndOnlyThen) {
+    delegate->launch();
+    const HidDevice device = plug();
+    const auto drag = [&] {
+        touch(device, 1000, 1000);
+        for (long x = 1000; x < 2000; x += 100) touch(device, x, 1000);
+        ASSERT_THAT(kinds(), Contains(Kind::drag));
+        output.posted.clear();
+    };
+    ASSERT_NO_FATAL_FAILURE(drag());
+    displays.list.push_back(Display{3, "Far", false, {}, {2000, 0, 1000, 800}});
+    delegate->refreshDisplay();
+    EXPECT_THAT(kinds(), IsEmpty()) << "the touch's display stayed where it was";
+
+    displays.list[0].bounds.y = 100;  // rearranged
+    delegate->refreshDisplay();
+    EXPECT_THAT(kinds(), ElementsAre(Kind::release));
+    lift(device);
+
+    ASSERT_NO_FATAL_FAILURE(drag());
+    displays.list.erase(displays.list.begin());  // unplugged
+    delegate->refreshDisplay();
+    EXPECT_THAT(kinds(), ElementsAre(Kind::release));
+    touch(device, 2000, 1000);
+    EXPECT_THAT(kinds(), ::testing::Not(Contains(Kind::press))) << "the finger still down starts nothing new";
+}
+
 TEST_F(AppDelegateTest, SettingsApplyEverywhereAndAreSavedOnceHalfASecondAfterTheLastChange) {
     delegate->launch();
     plug();

@@ -28,7 +28,9 @@ AppDelegate::AppDelegate(const Ports& ports)
       cursor_(ports.cursor),
       mapper_(config_, ports.displays),
       engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer),
-      input_(ports.hid, ports.scheduler) {}
+      input_(ports.hid, ports.scheduler) {
+    if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -74,8 +76,12 @@ void AppDelegate::launch() {
     }
     log(std::string("cursor hiding: ") + (cursor_.available() ? "available" : "unavailable"));
 
-    // The settings model's change handler (apply) and the calibrator's end are wired here when the
-    // windows and the calibration exist.
+    // The settings model's change handler (apply) is wired here when the windows exist.
+    if (calibrator_) {
+        calibrator_->onDone = [this](std::optional<Config> calibrated) {
+            if (calibrated) apply(*calibrated);
+        };
+    }
     applyEnabled();
     scheduleQuitIfDisconnected(quitCheckAtLaunchSeconds);
     // The first window is chosen here when the windows exist: the settings window when setup is
@@ -145,8 +151,13 @@ void AppDelegate::calibrate() {
         log("cannot calibrate: touch display not found");
         return;
     }
-    // The calibration itself comes with the on-screen aids; until then the engine is left alone.
-    log("calibration is not available in this build");
+    if (!calibrator_) {
+        log("calibration is not available in this build");
+        return;
+    }
+    engine_.reset();
+    // The touch overlay is cleared here once it exists.
+    calibrator_->start(*mapper_.screen, config_);
 }
 
 void AppDelegate::showMainWindow() {
@@ -164,7 +175,10 @@ std::vector<GestureEngine*> AppDelegate::allEngines() {
 
 void AppDelegate::route(const TouchInput::Screen& screen, FrameView frame) {
     if (primaryKey_ && *primaryKey_ == screen.key) {
-        // While a calibration runs, the primary screen's frames go to the calibrator instead.
+        if (calibrator_ && calibrator_->active()) {
+            calibrator_->handle(frame);  // and to no engine
+            return;
+        }
         followTouches(mapper_);
         engine_.handle(frame);
         return;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "aids/CalibrationSurface.h"
+#include "aids/Calibrator.h"
 #include "app/AppHost.h"
 #include "app/StartOnPlugIn.h"
 #include "app/StatusMenu.h"
@@ -57,6 +59,7 @@ public:
         EventTap* tap = nullptr;
         Launcher* launcher = nullptr;
         const DoubleClickInterval* doubleClickInterval = nullptr;
+        CalibrationSurface* calibration = nullptr;  // none: no calibration
         // The settings file and the log; empty means Config::url() and logPath().
         std::filesystem::path configFile;
         std::filesystem::path logFile;
@@ -118,6 +121,7 @@ public:
     const std::map<int, std::unique_ptr<Extra>>& extras() const { return extras_; }
     std::optional<int> primaryKey() const { return primaryKey_; }
     bool userEnabled() const { return userEnabled_; }
+    const Calibrator* calibrator() const { return calibrator_ ? &*calibrator_ : nullptr; }
 
 private:
     void route(const TouchInput::Screen& screen, FrameView frame);
@@ -141,6 +145,7 @@ private:
     GestureEngine engine_;
     TouchInput input_;
     std::optional<RealMouseWatcher> watcher_;
+    std::optional<Calibrator> calibrator_;
     bool userEnabled_ = true;
     Timer saveTimer_;
     std::optional<Config> pendingSave_;

@@ -20,6 +20,7 @@
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/linux/PosixCommandRunner.h"
 #include "platform/qt/QtAppHost.h"
+#include "platform/qt/QtCalibrationWindow.h"
 #include "platform/qt/QtDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtStatusMenu.h"
@@ -88,6 +89,7 @@ int runDriver(int argc, char** argv) {
     LinuxHidManager hid;
     QtStatusMenu menu;
     QtAppHost host;
+    QtCalibrationWindow calibration;
     AppDelegate delegate(AppDelegate::Ports{.hid = hid,
                                             .displays = displays,
                                             .scheduler = scheduler,
@@ -101,6 +103,7 @@ int runDriver(int argc, char** argv) {
                                             .tap = &desktop->tap(),
                                             .launcher = &desktop->launcher(),
                                             .doubleClickInterval = &desktop->doubleClickInterval(),
+                                            .calibration = &calibration,
                                             .configFile = {},
                                             .logFile = {}});
 

@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "input/InputTestSupport.h"
 #include "platform/sim/SimAppHost.h"
+#include "platform/sim/SimCalibrationSurface.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
 #include "platform/sim/SimHidManager.h"
@@ -66,6 +67,7 @@ protected:
                                   .menu = with,
                                   .host = host,
                                   .agent = startOnPlugIn,
+                                  .calibration = &calibration,
                                   .configFile = folder / "settings" / "config.json",
                                   .logFile = folder / "app.log"};
     }
@@ -100,6 +102,7 @@ protected:
     SimStatusMenu menu;
     SimAppHost host;
     FakeAgent agent;
+    SimCalibrationSurface calibration;
     int plugged = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -304,6 +307,44 @@ TEST_F(AppDelegateTest, TerminateReleasesWhatIsDownAndWritesAPendingSave) {
     delegate->terminate();
     EXPECT_THAT(kinds(), Contains(Kind::release));
     EXPECT_EQ(savedConfig().scrollSpeed, 4);
+}
+
+TEST_F(AppDelegateTest, CalibrationTakesThePrimaryScreensTapsAndItsResultIsAppliedAndSaved) {
+    delegate->launch();
+    const HidDevice primary = plug();
+    const HidDevice extra = plug();
+    const auto tap = [&](long x, long y) {
+        for (int i = 0; i < 5; ++i) touch(primary, x, y);
+        lift(primary);
+    };
+    menu.actions.calibrate();
+    ASSERT_TRUE(calibration.open);
+    EXPECT_EQ(calibration.shownOn, delegate->mapper().screen->bounds) << "over the primary screen's display";
+
+    tap(410, 380);
+    EXPECT_THAT(output.posted, IsEmpty()) << "the primary's taps reach no engine";
+    touch(extra, 1000, 1000);
+    for (long x = 1000; x < 2000; x += 100) touch(extra, x, 1000);
+    lift(extra);
+    EXPECT_THAT(kinds(), Contains(Kind::drag)) << "the other screen drives its display meanwhile";
+    tap(3690, 380);
+    tap(3690, 3720);
+    tap(410, 3720);
+
+    EXPECT_FALSE(calibration.open);
+    EXPECT_EQ(delegate->config().rawMaxX, 4100);
+    EXPECT_EQ(delegate->mapper().config.rawMinY, -37.5);
+    EXPECT_EQ(delegate->extras().begin()->second->mapper.config.rawMaxX, Config{}.rawMaxX) << "extras keep none";
+    clock.advance(AppDelegate::saveDelaySeconds + 0.1);
+    EXPECT_EQ(savedConfig().rawMaxX, 4100);
+
+    // Cancelled: nothing changes, and the primary's frames drive its engine again.
+    menu.actions.calibrate();
+    calibration.pressEscape();
+    EXPECT_EQ(delegate->config().rawMaxX, 4100);
+    output.posted.clear();
+    tap(2000, 2000);
+    EXPECT_THAT(kinds(), Contains(Kind::press));
 }
 
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {

@@ -1,0 +1,107 @@
+// An in-memory accessibility tree for the probes' tests, on a virtual clock: every read costs
+// secondsPerRead, and a read of an application in `silent` costs a whole request's time-out and
+// answers nothing, as an application that never answers does.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "probes/AccessibilityTree.h"
+
+namespace quorvia {
+
+class SimAccessibilityTree final : public AccessibilityTree {
+public:
+    static constexpr AccessibleStates shown{.showing = true};
+
+    double clock = 0;
+    double secondsPerRead = 0.0005;
+    double silentSeconds = 0.05;
+    std::set<std::string> silent;  // owners that never answer
+    int reads = 0;
+    std::vector<std::int32_t> exposed;  // the pids asked to expose their whole tree
+
+    AccessibleElement addApplication(std::int32_t pid) {
+        const AccessibleElement app{"app" + std::to_string(pid), "/root"};
+        apps_.push_back({app, pid});
+        nodes_[key(app)] = Node{"application", {}, std::nullopt, std::nullopt, {}};
+        return app;
+    }
+
+    AccessibleElement add(const AccessibleElement& parent, std::string role, std::optional<Rect> extents,
+                          AccessibleStates states = shown) {
+        const AccessibleElement e{parent.owner, "/" + std::to_string(nodes_.size())};
+        nodes_[key(e)] = Node{std::move(role), states, extents, parent, {}};
+        nodes_[key(parent)].children.push_back(e);
+        return e;
+    }
+    // Points e's parent elsewhere without making it a child there, as a tree with a cycle does.
+    void setParent(const AccessibleElement& e, const AccessibleElement& parent) { nodes_[key(e)].parent = parent; }
+    void setStates(const AccessibleElement& e, AccessibleStates states) { nodes_[key(e)].states = states; }
+
+    double now() override { return clock; }
+    std::vector<Application> applications() override {
+        clock += secondsPerRead;
+        ++reads;
+        return apps_;
+    }
+    std::optional<AccessibleElement> childAt(const AccessibleElement& e, Point p) override {
+        const Node* node = read(e);
+        if (node == nullptr) return std::nullopt;
+        for (const AccessibleElement& child : node->children) {
+            const Node& c = nodes_.at(key(child));
+            if (c.states.showing && c.extents && c.extents->contains(p)) return child;
+        }
+        return std::nullopt;
+    }
+    std::optional<AccessibleElement> parent(const AccessibleElement& e) override {
+        const Node* node = read(e);
+        return node != nullptr ? node->parent : std::nullopt;
+    }
+    std::vector<AccessibleElement> children(const AccessibleElement& e) override {
+        const Node* node = read(e);
+        return node != nullptr ? node->children : std::vector<AccessibleElement>{};
+    }
+    std::string role(const AccessibleElement& e) override {
+        const Node* node = read(e);
+        return node != nullptr ? node->role : std::string{};
+    }
+    AccessibleStates states(const AccessibleElement& e) override {
+        const Node* node = read(e);
+        return node != nullptr ? node->states : AccessibleStates{};
+    }
+    std::optional<Rect> extents(const AccessibleElement& e) override {
+        const Node* node = read(e);
+        return node != nullptr ? node->extents : std::nullopt;
+    }
+    void exposeFullTree(std::int32_t pid) override { exposed.push_back(pid); }
+
+private:
+    struct Node {
+        std::string role;
+        AccessibleStates states;
+        std::optional<Rect> extents;
+        std::optional<AccessibleElement> parent;
+        std::vector<AccessibleElement> children;
+    };
+    static std::string key(const AccessibleElement& e) { return e.owner + e.path; }
+    const Node* read(const AccessibleElement& e) {
+        ++reads;
+        if (silent.contains(e.owner)) {
+            clock += silentSeconds;
+            return nullptr;
+        }
+        clock += secondsPerRead;
+        const auto found = nodes_.find(key(e));
+        return found != nodes_.end() ? &found->second : nullptr;
+    }
+
+    std::vector<Application> apps_;
+    std::map<std::string, Node> nodes_;
+};
+
+}  // namespace quorvia

@@ -1,0 +1,201 @@
+#include "probes/DesktopProbes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace quorvia {
+
+namespace {
+
+bool isOneOf(std::string_view role, std::initializer_list<std::string_view> roles) {
+    return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+// At the finger or directly around it, these mean the finger is on a control, not on content.
+bool neverScrolls(std::string_view role) { return isOneOf(role, {"slider", "scroll bar", "separator", "spin button"}); }
+
+// The edge of an application's window: nothing above it scrolls the content under the finger.
+bool stopsTheWalk(std::string_view role) {
+    return isOneOf(role, {"frame", "window", "dialog", "application", "menu bar"});
+}
+
+bool takesText(std::string_view role) { return isOneOf(role, {"text", "entry", "password text", "terminal"}); }
+
+bool hasRows(std::string_view role) { return isOneOf(role, {"list", "list box", "table", "tree", "tree table"}); }
+
+bool readable(const Rect& r) {
+    const std::array<double, 4> values{r.x, r.y, r.width, r.height};
+    return std::all_of(values.begin(), values.end(),
+                       [](double v) { return std::isfinite(v) && std::abs(v) < DesktopProbes::absurdExtent; }) &&
+           r.width > 0 && r.height > 0;
+}
+
+}  // namespace
+
+DesktopProbes::DesktopProbes(AccessibilityTree& tree, WindowStack& windows, std::int32_t ownPid,
+                             std::function<bool(Point)> ownWindowScrolls)
+    : tree_(tree), windows_(windows), ownPid_(ownPid), ownWindowScrolls_(std::move(ownWindowScrolls)) {}
+
+std::optional<std::int32_t> DesktopProbes::appUnder(Point p) {
+    for (const StackedWindow& window : windows_.frontToBack()) {
+        if (!window.pid || !window.bounds.contains(p)) continue;
+        if (seeThroughWindowNumbers.contains(window.id)) continue;
+        if (window.alpha && *window.alpha <= invisibleAlpha) continue;
+        return window.pid;
+    }
+    return std::nullopt;
+}
+
+bool DesktopProbes::ownWindowScrolls(Point p) { return ownWindowScrolls_ ? ownWindowScrolls_(p) : false; }
+
+std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Point p, double deadline) {
+    std::optional<AccessibleElement> element;
+    for (const AccessibilityTree::Application& app : tree_.applications()) {
+        if (app.pid != pid) continue;
+        // The application itself has no place on screen: its showing window under p, the active
+        // one when several overlap.
+        for (const AccessibleElement& window : tree_.children(app.root)) {
+            if (tree_.now() > deadline) return std::nullopt;
+            const AccessibleStates states = tree_.states(window);
+            const std::optional<Rect> frame = tree_.extents(window);
+            if (!states.showing || !frame || !frame->contains(p)) continue;
+            if (!element || states.active) element = window;
+            if (states.active) break;
+        }
+        if (element) break;
+    }
+    if (!element) return std::nullopt;
+    for (int depth = 0; depth < maxDescent; ++depth) {
+        if (tree_.now() > deadline) return std::nullopt;
+        std::optional<AccessibleElement> child = tree_.childAt(*element, p);
+        if (!child || *child == *element) break;
+        element = std::move(child);
+    }
+    return element;
+}
+
+bool DesktopProbes::hasScrollBar(const AccessibleElement& e, double deadline) {
+    const auto lastFew = [](const std::vector<AccessibleElement>& all) {
+        return std::span(all).last(std::min(all.size(), scrollBarCandidates));
+    };
+    const std::vector<AccessibleElement> children = tree_.children(e);
+    for (const AccessibleElement& child : lastFew(children)) {
+        if (tree_.now() > deadline) return false;
+        if (tree_.role(child) == "scroll bar") {
+            if (tree_.states(child).showing) return true;
+            continue;
+        }
+        const std::vector<AccessibleElement> grandchildren = tree_.children(child);
+        for (const AccessibleElement& grandchild : lastFew(grandchildren)) {
+            if (tree_.now() > deadline) return false;
+            if (tree_.role(grandchild) == "scroll bar" && tree_.states(grandchild).showing) return true;
+        }
+    }
+    return false;
+}
+
+bool DesktopProbes::rowsRunPast(const AccessibleElement& e) {
+    const std::vector<AccessibleElement> rows = tree_.children(e);
+    if (rows.empty()) return false;
+    return !tree_.states(rows.front()).showing || !tree_.states(rows.back()).showing;
+}
+
+bool DesktopProbes::isScrollable(Point p) {
+    const double deadline = tree_.now() + scrollProbeSeconds;
+    const std::optional<std::int32_t> pid = appUnder(p);
+    if (!pid) return false;
+    if (*pid == ownPid_) return ownWindowScrolls(p);
+    std::optional<AccessibleElement> element = elementAt(*pid, p, deadline);
+    if (!element) return false;
+    for (int depth = 0; depth < maxAncestors; ++depth) {
+        if (tree_.now() > deadline) return false;
+        const std::string role = tree_.role(*element);
+        if (depth <= 1 && neverScrolls(role)) return false;
+        if (role == "document web") return true;
+        if (stopsTheWalk(role)) return false;
+        if (role == "filler" && tree_.states(*element).active) return false;  // a top-level window
+        if (role == "scroll pane") return hasScrollBar(*element, deadline);
+        if (hasRows(role) && rowsRunPast(*element)) return true;
+        if (hasScrollBar(*element, deadline)) return true;
+        element = tree_.parent(*element);
+        if (!element) return false;
+    }
+    return false;
+}
+
+std::optional<AccessibleElement> DesktopProbes::focusedElement() {
+    const double deadline = tree_.now() + focusProbeSeconds;
+    int budget = maxFocusSearch;
+    for (const AccessibilityTree::Application& app : tree_.applications()) {
+        // Our own windows would have to answer on this very thread.
+        if (app.pid == ownPid_ || app.pid <= 0) continue;
+        for (const AccessibleElement& window : tree_.children(app.root)) {
+            if (tree_.now() > deadline || --budget < 0) return std::nullopt;
+            const AccessibleStates windowStates = tree_.states(window);
+            if (!windowStates.active) continue;
+            if (windowStates.focused) return window;
+            // Depth first through what is on screen in the window the user works in.
+            std::vector<AccessibleElement> pending{window};
+            while (!pending.empty()) {
+                const AccessibleElement next = std::move(pending.back());
+                pending.pop_back();
+                std::vector<AccessibleElement> children = tree_.children(next);
+                for (auto child = children.rbegin(); child != children.rend(); ++child) {
+                    if (tree_.now() > deadline || --budget < 0) return std::nullopt;
+                    const AccessibleStates states = tree_.states(*child);
+                    if (states.focused) return *child;
+                    if (states.showing) pending.push_back(std::move(*child));
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopProbes::Focus> DesktopProbes::focus() {
+    std::optional<AccessibleElement> element = focusedElement();
+    if (!element) return std::nullopt;
+    Focus found{*element, false, std::nullopt};
+    const std::string role = tree_.role(*element);
+    found.editable = takesText(role);
+    if (role == "combo box") {
+        for (const AccessibleElement& child : tree_.children(*element)) {
+            if (tree_.states(child).editable) found.editable = true;
+        }
+    }
+    // The outermost of the editable ancestors directly above: a web page's editable region
+    // rather than the paragraph inside it that holds the caret.
+    std::optional<AccessibleElement> above = tree_.parent(*element);
+    for (int depth = 1; above && depth < maxAncestors && tree_.states(*above).editable; ++depth) {
+        found.editableAncestor = above;
+        above = tree_.parent(*above);
+    }
+    if (found.editableAncestor) found.editable = true;
+    return found;
+}
+
+bool DesktopProbes::focusedElementIsEditable() {
+    const std::optional<Focus> found = focus();
+    return found && found->editable;
+}
+
+std::optional<Rect> DesktopProbes::focusedEditableFrame() {
+    const std::optional<Focus> found = focus();
+    if (!found || !found->editable) return std::nullopt;
+    const std::optional<Rect> frame = tree_.extents(found->editableAncestor ? *found->editableAncestor : found->element);
+    if (!frame || !readable(*frame)) return infiniteRect;
+    return frame;
+}
+
+void DesktopProbes::enableWebAccessibility(std::int32_t pid) {
+    if (pid <= 0) return;
+    // Remembered before asking, so an application that refuses is not asked again.
+    if (!webAccessibilityAsked_.insert(pid).second) return;
+    tree_.exposeFullTree(pid);
+}
+
+}  // namespace quorvia

@@ -1,0 +1,83 @@
+// The probes on a desktop: which application lies under a point (the window stack), whether what
+// lies there scrolls, and which text input has the keyboard focus (the accessibility tree).
+//
+// The walk from the element under a finger up to its window follows the desktop's accessibility
+// roles: a scroll pane, or any element with a showing scroll bar among its children or
+// grandchildren, scrolls; so does a web document, and a list, table or tree whose first or last
+// row is scrolled out of sight (toolkits that hide their views' scroll bars from the tree).
+// Sliders, scroll bars, separators and spin buttons at the finger or directly around it never
+// scroll. The walk stops at the first frame, window, dialog, application, menu bar or active
+// top-level filler.
+//
+// Every probe is bounded in time on the tree's clock and in the number of elements it reads, so
+// an application that never answers, or a tree with a cycle, ends in "not scrollable" or "no
+// text input" within the bound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+
+#include "probes/AccessibilityTree.h"
+#include "probes/Probes.h"
+#include "probes/WindowStack.h"
+
+namespace quorvia {
+
+class DesktopProbes final : public Probes {
+public:
+    // Seconds one isScrollable may take in all.
+    static constexpr double scrollProbeSeconds = 0.1;
+    // Seconds the focus search may take in all.
+    static constexpr double focusProbeSeconds = 0.1;
+    // Elements examined on the way up: the one under the point and 79 ancestors.
+    static constexpr int maxAncestors = 80;
+    // Levels descended from a window to the element under a point.
+    static constexpr int maxDescent = 80;
+    // Elements the focus search reads before it gives up.
+    static constexpr int maxFocusSearch = 400;
+    // Only the last few children of a container are searched for scroll bars: both toolkits put
+    // them after the content, and a list of thousands of rows must not cost thousands of reads.
+    static constexpr std::size_t scrollBarCandidates = 4;
+    // A window this transparent (0...1) or more is looked through.
+    static constexpr double invisibleAlpha = 0.01;
+    // Extents beyond this many points from the origin are taken as unreadable.
+    static constexpr double absurdExtent = 1e6;
+
+    // The ports must outlive the probes. ownWindowScrolls answers for this process's own windows,
+    // which the probes never ask over the accessibility bus (this thread would have to answer).
+    DesktopProbes(AccessibilityTree& tree, WindowStack& windows, std::int32_t ownPid,
+                  std::function<bool(Point)> ownWindowScrolls = {});
+
+    bool isScrollable(Point p) override;
+    std::optional<std::int32_t> appUnder(Point p) override;
+    bool ownWindowScrolls(Point p) override;
+    bool focusedElementIsEditable() override;
+    std::optional<Rect> focusedEditableFrame() override;
+    void enableWebAccessibility(std::int32_t pid) override;
+
+private:
+    struct Focus {
+        AccessibleElement element;
+        bool editable = false;
+        std::optional<AccessibleElement> editableAncestor;
+    };
+    // The deepest element at p in the application with this pid; none when p is outside its
+    // windows or the deadline passes.
+    std::optional<AccessibleElement> elementAt(std::int32_t pid, Point p, double deadline);
+    // Whether a showing scroll bar is among e's last children or their last children.
+    bool hasScrollBar(const AccessibleElement& e, double deadline);
+    // Whether the first or the last row of a list, table or tree is out of sight.
+    bool rowsRunPast(const AccessibleElement& e);
+    std::optional<AccessibleElement> focusedElement();
+    std::optional<Focus> focus();
+
+    AccessibilityTree& tree_;
+    WindowStack& windows_;
+    std::int32_t ownPid_;
+    std::function<bool(Point)> ownWindowScrolls_;
+    std::unordered_set<std::int32_t> webAccessibilityAsked_;
+};
+
+}  // namespace quorvia

@@ -1,0 +1,270 @@
+#include "probes/DesktopProbes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/SimAccessibilityTree.h"
+#include "platform/sim/SimWindowStack.h"
+
+namespace quorvia {
+namespace {
+
+constexpr std::int32_t ownPid = 10;
+constexpr std::int32_t widgetsPid = 100;  // shaped like a Qt Widgets application's tree
+constexpr std::int32_t gtkPid = 200;      // shaped like a GTK application's tree
+constexpr AccessibleStates active{.active = true, .showing = true};
+constexpr AccessibleStates hidden{};
+constexpr AccessibleStates editable{.editable = true, .showing = true};
+
+struct Desktop {
+    SimAccessibilityTree tree;
+    SimWindowStack windows;
+    DesktopProbes probes{tree, windows, ownPid, [this](Point p) {
+                             ownAsked.push_back(p);
+                             return true;
+                         }};
+    std::vector<Point> ownAsked;
+
+    AccessibleElement window;    // the widgets application's top-level filler
+    AccessibleElement lineEdit;  // both in the widgets window
+    AccessibleElement button;
+
+    Desktop() {
+        // Front to back: the GTK window on the right, the widgets window on the left, our own
+        // window over the bottom strip.
+        windows.windows = {{3, ownPid, {0, 700, 1000, 100}, std::nullopt},
+                           {2, gtkPid, {600, 0, 400, 600}, 1.0},
+                           {1, widgetsPid, {0, 0, 600, 600}, std::nullopt}};
+        buildWidgets();
+        buildGtk();
+    }
+
+    void buildWidgets() {
+        const AccessibleElement app = tree.addApplication(widgetsPid);
+        window = tree.add(app, "filler", Rect{0, 0, 600, 600}, active);
+        // A list whose scroll bars the toolkit keeps out of the tree: its last row is out of sight.
+        const AccessibleElement list = tree.add(window, "list", Rect{10, 10, 200, 200});
+        tree.add(list, "list item", Rect{10, 10, 200, 20});
+        tree.add(list, "list item", Rect{10, 30, 200, 20});
+        tree.add(list, "list item", Rect{10, 1000, 200, 20}, hidden);
+        const AccessibleElement shortList = tree.add(window, "list", Rect{220, 10, 60, 60});
+        tree.add(shortList, "list item", Rect{220, 10, 60, 20});
+        // A text area: its viewport, then each scroll bar in a filler of its own.
+        const AccessibleElement text = tree.add(window, "text", Rect{10, 220, 200, 200});
+        tree.add(text, "filler", Rect{10, 220, 185, 200});
+        tree.add(tree.add(text, "filler", Rect{195, 220, 15, 200}), "scroll bar", Rect{195, 220, 15, 200});
+        tree.add(tree.add(text, "filler", std::nullopt, hidden), "scroll bar", std::nullopt, hidden);
+        tree.add(window, "slider", Rect{10, 430, 200, 20});
+        // A scroll area whose content holds a slider, with a label three levels inside the slider.
+        const AccessibleElement area = tree.add(window, "filler", Rect{300, 10, 200, 200});
+        const AccessibleElement viewport = tree.add(area, "filler", Rect{300, 10, 185, 200});
+        tree.add(tree.add(area, "filler", Rect{485, 10, 15, 200}), "scroll bar", Rect{485, 10, 15, 200});
+        const AccessibleElement content = tree.add(viewport, "filler", Rect{300, 10, 185, 600});
+        const AccessibleElement slider = tree.add(content, "slider", Rect{310, 20, 160, 120});
+        const AccessibleElement outer = tree.add(slider, "filler", Rect{320, 30, 140, 100});
+        tree.add(tree.add(outer, "filler", Rect{330, 40, 120, 80}), "label", Rect{340, 50, 60, 20});
+        tree.add(window, "label", Rect{300, 300, 200, 50});
+        lineEdit = tree.add(window, "text", Rect{300, 400, 200, 22}, editable);
+        button = tree.add(window, "push button", Rect{300, 450, 200, 22});
+    }
+
+    void buildGtk() {
+        const AccessibleElement app = tree.addApplication(gtkPid);
+        const AccessibleElement frame = tree.add(app, "frame", Rect{600, 0, 400, 600}, active);
+        const AccessibleElement pane = tree.add(frame, "scroll pane", Rect{610, 10, 300, 200});
+        tree.add(tree.add(pane, "viewport", Rect{610, 10, 285, 200}), "label", Rect{620, 20, 100, 20});
+        tree.add(pane, "scroll bar", Rect{895, 10, 15, 200});
+        const AccessibleElement still = tree.add(frame, "scroll pane", Rect{610, 220, 300, 100});
+        tree.add(still, "viewport", Rect{610, 220, 300, 100});
+        tree.add(still, "scroll bar", std::nullopt, hidden);
+        const AccessibleElement web = tree.add(frame, "document web", Rect{610, 330, 300, 200});
+        tree.add(tree.add(web, "paragraph", Rect{620, 340, 280, 40}), "link", Rect{620, 340, 40, 20});
+        tree.add(frame, "menu bar", Rect{610, 540, 300, 20});
+    }
+
+    void focus(const AccessibleElement& e, AccessibleStates states) {
+        states.focused = true;
+        tree.setStates(e, states);
+    }
+};
+
+TEST(DesktopProbesTest, ScrollableFollowsTheRolesFromTheFingerUpToTheWindow) {
+    struct Row {
+        const char* name;
+        Point at;
+        bool scrollable;
+    };
+    const Row rows[] = {
+        {"list whose last row is out of sight", {50, 25}, true},
+        {"list that shows all its rows", {250, 15}, false},
+        {"text area with a showing scroll bar", {50, 300}, true},
+        {"the text area's scroll bar", {200, 300}, false},
+        {"slider", {50, 440}, false},
+        {"label three levels inside a slider in a scroll area", {350, 55}, true},
+        {"the slider itself inside the scroll area", {315, 25}, false},
+        {"label on the window: the walk stops there", {350, 320}, false},
+        {"empty window area", {550, 550}, false},
+        {"label in a scroll pane with a scroll bar", {650, 25}, true},
+        {"scroll pane whose scroll bar is hidden", {650, 250}, false},
+        {"link in a web document", {630, 345}, true},
+        {"menu bar", {650, 545}, false},
+        {"nothing on the desktop there", {1500, 50}, false},
+    };
+    for (const Row& row : rows) {
+        Desktop desktop;
+        EXPECT_EQ(desktop.probes.isScrollable(row.at), row.scrollable) << row.name;
+        EXPECT_TRUE(desktop.ownAsked.empty()) << row.name;
+    }
+}
+
+TEST(DesktopProbesTest, OwnWindowsAreAskedDirectlyNeverThroughTheTree) {
+    Desktop desktop;
+    const int readsBefore = desktop.tree.reads;
+    EXPECT_TRUE(desktop.probes.isScrollable({100, 750}));
+    EXPECT_EQ(desktop.ownAsked, (std::vector<Point>{Point{100, 750}}));
+    EXPECT_EQ(desktop.tree.reads, readsBefore);
+}
+
+TEST(DesktopProbesTest, AppUnderLooksThroughInvisibleAndSeeThroughWindows) {
+    struct Row {
+        const char* name;
+        std::vector<StackedWindow> stack;
+        std::optional<std::int32_t> owner;
+    };
+    const Rect all{0, 0, 100, 100};
+    const Rect elsewhere{200, 0, 100, 100};
+    const Row rows[] = {
+        {"front-most window wins", {{1, 7, all, 1.0}, {2, 8, all, 1.0}}, 7},
+        {"a window elsewhere does not count", {{1, 7, elsewhere, 1.0}, {2, 8, all, 1.0}}, 8},
+        {"alpha 0.01 is looked through", {{1, 7, all, 0.01}, {2, 8, all, 1.0}}, 8},
+        {"alpha 0.02 is not", {{1, 7, all, 0.02}, {2, 8, all, 1.0}}, 7},
+        {"a window without alpha is opaque", {{1, 7, all, std::nullopt}, {2, 8, all, 1.0}}, 7},
+        {"a window without owner is skipped", {{1, std::nullopt, all, 1.0}, {2, 8, all, 1.0}}, 8},
+        {"the see-through overlay is looked through", {{42, 7, all, 1.0}, {2, 8, all, 1.0}}, 8},
+        {"no window at all", {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        Desktop desktop;
+        desktop.windows.windows = row.stack;
+        desktop.probes.seeThroughWindowNumbers.insert(42);
+        EXPECT_EQ(desktop.probes.appUnder({50, 50}), row.owner) << row.name;
+    }
+}
+
+TEST(DesktopProbesTest, AnOverlayOverAListIsLookedThroughOnceRegistered) {
+    Desktop desktop;
+    desktop.windows.windows.insert(desktop.windows.windows.begin(), {99, 555, {0, 0, 1000, 600}, 1.0});
+    EXPECT_FALSE(desktop.probes.isScrollable({50, 25}));  // the overlay's owner is not on the bus
+    desktop.probes.seeThroughWindowNumbers.insert(99);
+    EXPECT_TRUE(desktop.probes.isScrollable({50, 25}));
+}
+
+// Trees that would keep the walk going for ever, and applications that answer slowly or never:
+// each ends with "not scrollable" within the probe's time bound (plus the one request under way).
+// The window is made an ordinary filler so that nothing stops the walk early.
+TEST(DesktopProbesTest, BadTreesEndWithinTheBounds) {
+    struct Row {
+        const char* name;
+        void (*spoil)(Desktop&);
+    };
+    const Row rows[] = {
+        {"parent cycle",
+         [](Desktop& d) { d.tree.setParent(d.window, *d.tree.childAt(d.window, {350, 320})); }},
+        {"deeper than the limits",
+         [](Desktop& d) {
+             AccessibleElement e = d.window;
+             for (int i = 0; i < 300; ++i) e = d.tree.add(e, "filler", Rect{540, 540, 60, 60});
+         }},
+        {"slow application", [](Desktop& d) { d.tree.secondsPerRead = 0.004; }},
+        {"application that never answers", [](Desktop& d) { d.tree.silent.insert("app100"); }},
+    };
+    for (const Row& row : rows) {
+        Desktop desktop;
+        desktop.tree.setStates(desktop.window, SimAccessibilityTree::shown);
+        row.spoil(desktop);
+        const double start = desktop.tree.clock;
+        EXPECT_FALSE(desktop.probes.isScrollable({550, 550})) << row.name;
+        EXPECT_LE(desktop.tree.clock - start, DesktopProbes::scrollProbeSeconds + 0.05 + 1e-9) << row.name;
+    }
+}
+
+TEST(DesktopProbesTest, FocusedTextInputGivesItsFrame) {
+    struct Row {
+        const char* name;
+        void (*arrange)(Desktop&);
+        bool editable;
+        std::optional<Rect> frame;
+    };
+    const Rect edit{300, 400, 200, 22};
+    const Row rows[] = {
+        {"nothing focused", [](Desktop&) {}, false, std::nullopt},
+        {"focused line edit", [](Desktop& d) { d.focus(d.lineEdit, editable); }, true, edit},
+        {"focused button", [](Desktop& d) { d.focus(d.button, SimAccessibilityTree::shown); }, false, std::nullopt},
+        {"focused button inside an editable region",
+         [](Desktop& d) {
+             const AccessibleElement region = d.tree.add(d.window, "section", Rect{10, 10, 80, 80}, editable);
+             d.focus(d.tree.add(region, "push button", Rect{20, 20, 10, 10}), SimAccessibilityTree::shown);
+         },
+         true, Rect{10, 10, 80, 80}},
+        {"combo box with an editable child",
+         [](Desktop& d) {
+             const AccessibleElement combo = d.tree.add(d.window, "combo box", Rect{10, 500, 100, 20});
+             d.tree.add(combo, "text", Rect{10, 500, 80, 20}, editable);
+             d.focus(combo, SimAccessibilityTree::shown);
+         },
+         true, Rect{10, 500, 100, 20}},
+        {"text field of zero width",
+         [](Desktop& d) { d.focus(d.tree.add(d.window, "entry", Rect{10, 10, 0, 20}), editable); }, true,
+         Probes::infiniteRect},
+        {"text field with absurd extents",
+         [](Desktop& d) { d.focus(d.tree.add(d.window, "entry", Rect{-5e9, 10, 1e12, 20}), editable); }, true,
+         Probes::infiniteRect},
+        {"text field without extents",
+         [](Desktop& d) { d.focus(d.tree.add(d.window, "password text", std::nullopt), editable); }, true,
+         Probes::infiniteRect},
+        {"focus in a window that is not active",
+         [](Desktop& d) {
+             d.tree.setStates(d.window, SimAccessibilityTree::shown);
+             d.focus(d.lineEdit, editable);
+         },
+         false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        Desktop desktop;
+        row.arrange(desktop);
+        EXPECT_EQ(desktop.probes.focusedElementIsEditable(), row.editable) << row.name;
+        EXPECT_EQ(desktop.probes.focusedEditableFrame(), row.frame) << row.name;
+    }
+}
+
+TEST(DesktopProbesTest, FocusSearchInAnApplicationThatNeverAnswersEndsWithinItsBound) {
+    Desktop desktop;
+    desktop.focus(desktop.lineEdit, editable);
+    desktop.tree.silent.insert("app100");
+    const double start = desktop.tree.clock;
+    EXPECT_EQ(desktop.probes.focusedEditableFrame(), std::nullopt);
+    EXPECT_LE(desktop.tree.clock - start, DesktopProbes::focusProbeSeconds + 0.05 + 0.01);
+}
+
+TEST(DesktopProbesTest, WebAccessibilityIsAskedOncePerApplication) {
+    Desktop desktop;
+    desktop.probes.enableWebAccessibility(0);
+    desktop.probes.enableWebAccessibility(-3);
+    desktop.probes.enableWebAccessibility(gtkPid);
+    desktop.probes.enableWebAccessibility(gtkPid);
+    desktop.probes.enableWebAccessibility(widgetsPid);
+    EXPECT_EQ(desktop.tree.exposed, (std::vector<std::int32_t>{gtkPid, widgetsPid}));
+}
+
+TEST(DesktopProbesTest, TheProbeThatKnowsNothingAnswersNothing) {
+    Probes& none = Probes::none();
+    EXPECT_FALSE(none.isScrollable({1, 1}));
+    EXPECT_EQ(none.appUnder({1, 1}), std::nullopt);
+    EXPECT_FALSE(none.focusedElementIsEditable());
+    EXPECT_EQ(none.focusedEditableFrame(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvia

@@ -28,7 +28,13 @@ AppDelegate::AppDelegate(const Ports& ports)
       cursor_(ports.cursor),
       mapper_(config_, ports.displays),
       engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer),
-      input_(ports.hid, ports.scheduler) {
+      input_(ports.hid, ports.scheduler),
+      settingsModel_(config_),
+      setupModel_(SetupModel::Ports{.host = &ports.host,
+                                    .agent = ports.agent,
+                                    .requests = ports.requests,
+                                    .flag = ports.setupFlag,
+                                    .scheduler = &ports.scheduler}) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
 }
 
@@ -39,19 +45,28 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::launch() {
     log(Brand::name() + " starting (" + Brand::id() + ")");
     // The probes' accessibility element comes with the probes; until then nothing is created here.
-    log(std::string("accessibility permission: ") + (ports_.host.accessibilityEnabled() ? "granted" : "NOT granted"));
+    accessibilityAtLaunch_ = ports_.host.accessibilityEnabled();
+    log(std::string("accessibility permission: ") + (accessibilityAtLaunch_ ? "granted" : "NOT granted"));
     log(std::string("input monitoring: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
     if (ports_.agent != nullptr) ports_.agent->registerAgent();
 
-    // The setup window's touch status is wired here when the windows exist.
+    setupModel_.touchStatus = [this] {
+        std::pair<std::optional<std::string>, std::optional<std::string>> status;
+        if (input_.screens().empty()) return status;
+        std::string names;
+        for (const auto& [key, screen] : input_.screens()) names += (names.empty() ? "" : ", ") + screen->name;
+        status.first = names;
+        if (mapper_.screen) status.second = mapper_.screen->name;
+        return status;
+    };
 
     StatusMenu::Actions actions;
     actions.toggleEnabled = [this] { toggleEnabled(); };
     actions.toggleKeyboard = [] { /* the on-screen keyboard comes with the on-screen aids */ };
     actions.chooseDisplay = [this](const std::string& name) { chooseDisplay(name); };
     actions.calibrate = [this] { calibrate(); };
-    actions.openSettings = [this] { showMainWindow(); };
-    actions.openSetup = [this] { showMainWindow(); };
+    actions.openSettings = [this] { openSettings(); };
+    actions.openSetup = [this] { openSetup(); };
     actions.openLog = [this] { ports_.host.openLog(); };
     actions.uninstall = [this] { uninstall(); };
     actions.quit = [this] { ports_.host.quit(); };
@@ -76,17 +91,31 @@ void AppDelegate::launch() {
     }
     log(std::string("cursor hiding: ") + (cursor_.available() ? "available" : "unavailable"));
 
-    // The settings model's change handler (apply) is wired here when the windows exist.
+    settingsModel_.onChange = [this](const Config& next) { apply(next); };
+    applyEnabled();
     if (calibrator_) {
+        // Through the model, so an open settings window shows the calibrated record too.
         calibrator_->onDone = [this](std::optional<Config> calibrated) {
-            if (calibrated) apply(*calibrated);
+            if (calibrated) changeSettings(*calibrated);
         };
     }
-    applyEnabled();
     scheduleQuitIfDisconnected(quitCheckAtLaunchSeconds);
-    // The first window is chosen here when the windows exist: the settings window when setup is
-    // complete and the user (not the agent) started the program, the setup window otherwise.
+    showFirstWindow();
     updateStatus();
+}
+
+void AppDelegate::showFirstWindow() {
+    if (windows_ == nullptr) return;
+    // Started by the agent because a touch screen was plugged in: never a window, setup done or not.
+    if (ports_.agent != nullptr && ports_.agent->launchedByAgent()) return;
+    const bool setupDone = accessibilityAtLaunch_ && ports_.agent != nullptr && ports_.agent->enabled() &&
+                           ports_.host.inputMonitoringGranted() && ports_.setupFlag != nullptr &&
+                           ports_.setupFlag->setupShown();
+    if (setupDone) {
+        openSettings();
+    } else {
+        openSetup();
+    }
 }
 
 // ---- settings ---------------------------------------------------------------------------------
@@ -140,10 +169,9 @@ void AppDelegate::toggleEnabled() {
 }
 
 void AppDelegate::chooseDisplay(const std::string& name) {
-    if (name == config_.displayName) return;  // the same record: nothing changes
     Config next = config_;
     next.displayName = name;
-    apply(next);
+    changeSettings(next);  // the same record changes nothing
 }
 
 void AppDelegate::calibrate() {
@@ -161,8 +189,20 @@ void AppDelegate::calibrate() {
 }
 
 void AppDelegate::showMainWindow() {
-    // The settings and setup windows come with the windows; until then a reopen only says so.
-    log("asked to come forward; this build has no window to show");
+    setupModel_.refresh();  // the permissions as they are now
+    if (setupModel_.allDone()) {
+        openSettings();
+    } else {
+        openSetup();
+    }
+}
+
+void AppDelegate::openSettings() {
+    if (windows_ != nullptr) windows_->showSettings();
+}
+
+void AppDelegate::openSetup() {
+    if (windows_ != nullptr) windows_->showSetup();
 }
 
 // ---- touch screens ----------------------------------------------------------------------------
@@ -308,8 +348,11 @@ void AppDelegate::scheduleQuitIfDisconnected(double seconds) {
         seconds,
         [this] {
             if (!input_.screens().empty() || uninstalling_) return;
-            // A visible settings or setup window postpones the quit by five seconds here once the
-            // windows exist.
+            // Someone is using a window: ask again later rather than close it under them.
+            if (windows_ != nullptr && windows_->anyVisible()) {
+                scheduleQuitIfDisconnected(quitCheckSeconds);
+                return;
+            }
             log("touch controller not connected; quitting until it is plugged in again");
             ports_.host.quit();
         },

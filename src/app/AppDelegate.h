@@ -40,6 +40,11 @@
 #include "mapping/DisplayPort.h"
 #include "settings/Config.h"
 #include "settings/Scheduler.h"
+#include "windows/AppWindows.h"
+#include "windows/PermissionRequests.h"
+#include "windows/SettingsModel.h"
+#include "windows/SetupFlag.h"
+#include "windows/SetupModel.h"
 
 namespace quorvia {
 
@@ -60,6 +65,8 @@ public:
         Launcher* launcher = nullptr;
         const DoubleClickInterval* doubleClickInterval = nullptr;
         CalibrationSurface* calibration = nullptr;  // none: no calibration
+        PermissionRequests* requests = nullptr;     // the setup window's buttons
+        SetupFlag* setupFlag = nullptr;             // none: setup counts as never shown
         // The settings file and the log; empty means Config::url() and logPath().
         std::filesystem::path configFile;
         std::filesystem::path logFile;
@@ -87,14 +94,24 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // The launch sequence: logs, permissions, agent, menu, engines, input, watcher, quit check.
+    // The settings and setup windows, which show this delegate's models; before launch.
+    void setWindows(AppWindows* windows) { windows_ = windows; }
+    SettingsModel& settingsModel() { return settingsModel_; }
+    SetupModel& setupModel() { return setupModel_; }
+
+    // The launch sequence: logs, permissions, agent, menu, engines, input, watcher, quit check,
+    // the first window.
     void launch();
-    // Takes a new settings record into use everywhere and schedules its save.
-    void apply(const Config& config);
+    // A new settings record from anywhere: through the settings model, which takes it into use
+    // everywhere (apply) and has it saved; an open settings window shows it.
+    void changeSettings(const Config& config) { settingsModel_.setConfig(config); }
     // Pushes the "Touch Enabled" switch to every engine and the menu.
     void applyEnabled();
-    // A second copy asked this one to come forward.
+    // A second copy asked this one to come forward: the settings window when setup is done,
+    // else the setup window.
     void showMainWindow();
+    void openSettings();
+    void openSetup();
     // The orderly end: every engine reset, the pointer shown, a pending save written now.
     void terminate();
     // The tray's uninstaller.
@@ -124,6 +141,9 @@ public:
     const Calibrator* calibrator() const { return calibrator_ ? &*calibrator_ : nullptr; }
 
 private:
+    // The settings model's change handler: takes the record into use everywhere, schedules its save.
+    void apply(const Config& config);
+    void showFirstWindow();
     void route(const TouchInput::Screen& screen, FrameView frame);
     void deviceChanged(const TouchInput::Screen& screen, bool connected);
     void screenConnected(const TouchInput::Screen& screen);
@@ -146,6 +166,10 @@ private:
     TouchInput input_;
     std::optional<RealMouseWatcher> watcher_;
     std::optional<Calibrator> calibrator_;
+    SettingsModel settingsModel_;
+    SetupModel setupModel_;
+    AppWindows* windows_ = nullptr;
+    bool accessibilityAtLaunch_ = false;
     bool userEnabled_ = true;
     Timer saveTimer_;
     std::optional<Config> pendingSave_;

@@ -20,7 +20,10 @@
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/linux/PosixCommandRunner.h"
 #include "platform/qt/QtAppHost.h"
+#include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtCalibrationWindow.h"
+#include "platform/qt/QtPermissionRequests.h"
+#include "platform/qt/QtSetupFlag.h"
 #include "platform/qt/QtDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtStatusMenu.h"
@@ -90,6 +93,8 @@ int runDriver(int argc, char** argv) {
     QtStatusMenu menu;
     QtAppHost host;
     QtCalibrationWindow calibration;
+    QtPermissionRequests requests(runner);
+    QtSetupFlag setupFlag;
     AppDelegate delegate(AppDelegate::Ports{.hid = hid,
                                             .displays = displays,
                                             .scheduler = scheduler,
@@ -104,11 +109,21 @@ int runDriver(int argc, char** argv) {
                                             .launcher = &desktop->launcher(),
                                             .doubleClickInterval = &desktop->doubleClickInterval(),
                                             .calibration = &calibration,
+                                            .requests = &requests,
+                                            .setupFlag = &setupFlag,
                                             .configFile = {},
                                             .logFile = {}});
 
+    QtAppWindows windows(delegate.settingsModel(), delegate.setupModel(),
+                         QtSettingsWindow::Actions{.calibrate = [&delegate] { delegate.calibrate(); },
+                                                   .openLog = [&host] { host.openLog(); }});
+    delegate.setWindows(&windows);
+
     SingleInstance instance;
-    instance.listen([&delegate] { delegate.showMainWindow(); });
+    instance.listen([&delegate] {
+        log("asked to come forward");
+        delegate.showMainWindow();
+    });
 
     // Displays added, removed, moved or resized: the output covers them, every mapper chooses again.
     const auto displaysChanged = [&delegate, &desktop, &displays] {

@@ -13,6 +13,8 @@
 #include "app/AppDelegate.h"
 #include "input/InputTestSupport.h"
 #include "platform/sim/SimAppHost.h"
+#include "platform/sim/SimAppWindows.h"
+#include "platform/sim/SimSetupFlag.h"
 #include "platform/sim/SimCalibrationSurface.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
@@ -36,7 +38,8 @@ public:
     void registerAgent() override { ++registers; }
     void unregisterAgent() override { ++unregisters; }
     bool enabled() override { return registers > unregisters; }
-    bool launchedByAgent() override { return false; }
+    bool launchedByAgent() override { return byAgent; }
+    bool byAgent = false;
     int registers = 0;
     int unregisters = 0;
 };
@@ -51,6 +54,7 @@ protected:
         std::filesystem::create_directories(folder / "settings");
         std::ofstream(folder / "app.log") << "old log\n";
         delegate = std::make_unique<AppDelegate>(ports(displays, menu, &agent));
+        delegate->setWindows(&windows);
     }
     void TearDown() override {
         delegate.reset();
@@ -68,6 +72,7 @@ protected:
                                   .host = host,
                                   .agent = startOnPlugIn,
                                   .calibration = &calibration,
+                                  .setupFlag = &setupFlag,
                                   .configFile = folder / "settings" / "config.json",
                                   .logFile = folder / "app.log"};
     }
@@ -103,6 +108,8 @@ protected:
     SimAppHost host;
     FakeAgent agent;
     SimCalibrationSurface calibration;
+    SimSetupFlag setupFlag;
+    SimAppWindows windows;
     int plugged = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -219,11 +226,11 @@ TEST_F(AppDelegateTest, SettingsApplyEverywhereAndAreSavedOnceHalfASecondAfterTh
     log.lines.clear();
     Config a = delegate->config();
     a.scrollSpeed = 1.5;
-    delegate->apply(a);
+    delegate->changeSettings(a);
     clock.advance(0.2);
     Config b = a;
     b.scrollSpeed = 3;
-    delegate->apply(b);
+    delegate->changeSettings(b);
     EXPECT_EQ(delegate->extras().begin()->second->engine.config().scrollSpeed, 3);
     clock.advance(0.49);
     EXPECT_EQ(log.count("settings saved"), 0u);
@@ -266,6 +273,7 @@ TEST_F(AppDelegateTest, TurningTouchOffResetsEveryEngineAndIgnoresFrames) {
 
 TEST_F(AppDelegateTest, QuitsTenSecondsAfterLaunchOrFiveAfterTheLastScreenGoes) {
     delegate->launch();
+    windows.setupOpen = false;  // the user closed the setup window the launch showed
     clock.advance(9.9);
     EXPECT_EQ(host.quits, 0);
     clock.advance(0.2);
@@ -301,7 +309,7 @@ TEST_F(AppDelegateTest, TerminateReleasesWhatIsDownAndWritesAPendingSave) {
     for (long x = 1000; x < 2000; x += 100) touch(device, x, 1000);
     Config changed = delegate->config();
     changed.scrollSpeed = 4;
-    delegate->apply(changed);
+    delegate->changeSettings(changed);
     clock.advance(0.1);
     output.posted.clear();
     delegate->terminate();
@@ -345,6 +353,75 @@ TEST_F(AppDelegateTest, CalibrationTakesThePrimaryScreensTapsAndItsResultIsAppli
     output.posted.clear();
     tap(2000, 2000);
     EXPECT_THAT(kinds(), Contains(Kind::press));
+}
+
+TEST_F(AppDelegateTest, FirstWindowIsSettingsOnceSetupIsDoneSetupBeforeAndNoneForTheAgent) {
+    struct Row {
+        const char* name;
+        bool accessibility, agentOn, readable, shown, byAgent;
+        int settings, setup;
+    };
+    const Row rows[] = {
+        {"setup done, started by the user", true, true, true, true, false, 1, 0},
+        {"setup done, started by the agent", true, true, true, true, true, 0, 0},
+        {"accessibility off", false, true, true, true, false, 0, 1},
+        {"no start on plug-in", true, false, true, true, false, 0, 1},
+        {"touch screens unreadable", true, true, false, true, false, 0, 1},
+        {"setup never shown", true, true, true, false, false, 0, 1},
+        {"setup not done, started by the agent", false, false, false, false, true, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.accessibility = row.accessibility;
+        host.inputMonitoring = row.readable;
+        setupFlag.shown = row.shown;
+        FakeAgent rowAgent;
+        rowAgent.byAgent = row.byAgent;
+        if (!row.agentOn) rowAgent.registers = -1;  // registering leaves it off
+        SimAppWindows shown;
+        AppDelegate app(ports(displays, menu, &rowAgent));
+        app.setWindows(&shown);
+        app.launch();
+        EXPECT_EQ(shown.settingsShown, row.settings);
+        EXPECT_EQ(shown.setupShown, row.setup);
+    }
+}
+
+TEST_F(AppDelegateTest, ComingForwardShowsSettingsWhenEverythingIsInPlaceAndSetupOtherwise) {
+    host.inputMonitoring = false;
+    delegate->launch();
+    windows = {};
+    delegate->showMainWindow();
+    EXPECT_EQ(windows.setupShown, 1);
+    host.inputMonitoring = true;  // the access rule went in meanwhile
+    delegate->showMainWindow();
+    EXPECT_EQ(windows.settingsShown, 1);
+    menu.actions.openSetup();
+    EXPECT_EQ(windows.setupShown, 2) << "the menu opens what it names";
+}
+
+TEST_F(AppDelegateTest, AnOpenWindowKeepsTheDriverRunningUntilFiveSecondsAfterItCloses) {
+    delegate->launch();
+    windows.settingsOpen = true;
+    clock.advance(AppDelegate::quitCheckAtLaunchSeconds + 20);
+    EXPECT_EQ(host.quits, 0);
+    windows.settingsOpen = false;
+    windows.setupOpen = false;
+    clock.advance(5.1);
+    EXPECT_EQ(host.quits, 1);
+}
+
+TEST_F(AppDelegateTest, EveryChangeOfSettingsGoesThroughTheModelTheWindowShows) {
+    delegate->launch();
+    Config slower = delegate->config();
+    slower.scrollSpeed = 2.0;
+    delegate->settingsModel().setConfig(slower);  // a slider in the window
+    EXPECT_EQ(delegate->engine().config().scrollSpeed, 2.0);
+    menu.actions.chooseDisplay("Right");
+    EXPECT_EQ(delegate->settingsModel().config().displayName, "Right");
+    EXPECT_EQ(delegate->settingsModel().config().scrollSpeed, 2.0);
+    clock.advance(AppDelegate::saveDelaySeconds + 0.1);
+    EXPECT_EQ(savedConfig(), delegate->settingsModel().config());
 }
 
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {

@@ -30,6 +30,11 @@
 #include "support/Needs.h"
 #include "support/TestData.h"
 
+// Last: X11's macros clash with names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace quorvia {
 namespace {
 
@@ -185,7 +190,11 @@ protected:
         testbed->send(device, testing::reportFor(layout, contacts));
         pause(reportSeconds);
     }
-    std::int64_t middle(const HIDField& axis) const { return (axis.logicalMin + axis.logicalMax) / 2; }
+    // The raw value at `fraction` of the axis. The driver shows its setup window in the middle of
+    // the screen at start, so touches land in the upper left, clear of it.
+    std::int64_t along(const HIDField& axis, double fraction) const {
+        return axis.logicalMin + static_cast<std::int64_t>(fraction * static_cast<double>(axis.logicalMax - axis.logicalMin));
+    }
 
     // Connects the screen and drags a finger from the middle to the right until the driver
     // presses the button.
@@ -194,7 +203,7 @@ protected:
         ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
         const HIDField& x = layout.slots[0].x;
         const std::int64_t step = (x.logicalMax - x.logicalMin) / 100;  // about 13 points here
-        for (int k = 0; k < 5; ++k) send(device, {{1, middle(x) + k * step, middle(layout.slots[0].y)}});
+        for (int k = 0; k < 5; ++k) send(device, {{1, along(x, 0.1) + k * step, along(layout.slots[0].y, 0.15)}});
         ASSERT_TRUE(waitForLog("drag started at ")) << driver->err();
         const std::vector<std::string> pressed = clicks(1);
         ASSERT_EQ(pressed.size(), 1u) << ::testing::PrintToString(pressed);
@@ -220,7 +229,7 @@ TEST_F(DriverTest, ATapOnTheScreenClicksInTheWindowWhereTheMapperPutIt) {
     ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
     EXPECT_THAT(driver->err(), HasSubstr("posting events through XTest"));
 
-    const std::array<std::int64_t, 3> finger{1, middle(layout.slots[0].x), middle(layout.slots[0].y)};
+    const std::array<std::int64_t, 3> finger{1, along(layout.slots[0].x, 0.15), along(layout.slots[0].y, 0.15)};
     for (int k = 0; k < 3; ++k) send(device, {finger});
     send(device, {});
     ASSERT_TRUE(waitForLog("tap at ")) << driver->err();
@@ -247,8 +256,8 @@ TEST_F(DriverTest, ATwoFingerSwipeScrollsTheWindow) {
     const HIDField& y = layout.slots[0].y;
     const std::int64_t step = (y.logicalMax - y.logicalMin) / 100;
     for (int k = 0; k < 15; ++k) {
-        const std::int64_t down = middle(y) - 20 * step + k * step * 3;
-        send(device, {{1, middle(x) - 10 * step, down}, {2, middle(x) + 10 * step, down}});
+        const std::int64_t down = along(y, 0.25) + k * step * 3;
+        send(device, {{1, along(x, 0.05), down}, {2, along(x, 0.15), down}});
     }
     send(device, {});
     ASSERT_TRUE(waitFor([&] { return window->out().find("wheel ") != std::string::npos; })) << driver->err();
@@ -339,11 +348,23 @@ TEST_F(DriverTest, OfTwentyCopiesStartedAtOnceOneRunsAndEveryOtherAsksItForward)
     EXPECT_EQ(asked(), copyCount - 1) << running[0]->err();
 }
 
-TEST_F(DriverTest, WithoutATouchScreenTheDriverQuitsAfterTenSeconds) {
+TEST_F(DriverTest, WithoutATouchScreenTheDriverQuitsTenSecondsAfterStartOnceItsWindowIsClosed) {
     // In the testbed, so that no touch screen of the machine running the test is seen (or seized).
     QUORVIA_IN_TESTBED();
     const auto start = std::chrono::steady_clock::now();
     startDriver();
+    // A first start shows the setup window, which keeps the driver running while it is open;
+    // Escape closes it, as a user would.
+    pause(2);
+    {
+        const std::unique_ptr<::Display, decltype(&XCloseDisplay)> x(XOpenDisplay(server->name().c_str()),
+                                                                    &XCloseDisplay);
+        ASSERT_NE(x, nullptr);
+        const KeyCode escape = XKeysymToKeycode(x.get(), XK_Escape);
+        XTestFakeKeyEvent(x.get(), escape, True, CurrentTime);
+        XTestFakeKeyEvent(x.get(), escape, False, CurrentTime);
+        XSync(x.get(), False);
+    }
     const std::optional<int> status = waitForExit(20);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(status.has_value()) << "still running\n" << driver->err();
@@ -373,7 +394,7 @@ TEST_F(DriverOnTwoMonitorsTest, EachTouchScreenDrivesItsOwnDisplay) {
     ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
     ASSERT_TRUE(waitForLog("touch screen connected: Other Panel")) << driver->err();
 
-    const std::array<std::int64_t, 3> finger{1, middle(layout.slots[0].x), middle(layout.slots[0].y)};
+    const std::array<std::int64_t, 3> finger{1, along(layout.slots[0].x, 0.15), along(layout.slots[0].y, 0.15)};
     std::vector<Pixel> pressed;
     for (const FakeDevice* device : {&first, &second}) {
         for (int k = 0; k < 3; ++k) send(*device, {finger});
@@ -385,10 +406,10 @@ TEST_F(DriverOnTwoMonitorsTest, EachTouchScreenDrivesItsOwnDisplay) {
         pressed.push_back(*at);
         pause(0.6);  // past the double-click time: two taps, not a double click
     }
-    // The middle of each screen is the middle of one monitor, a different one for each.
+    // The same point of each screen is the same point of one monitor, a different one for each.
     for (const Pixel& p : pressed) {
-        EXPECT_LE(std::abs(p.x - (p.x < 1280 ? 640 : 1920)), 1) << p.x << "," << p.y;
-        EXPECT_LE(std::abs(p.y - 400), 1) << p.x << "," << p.y;
+        EXPECT_LE(std::abs(p.x - (p.x < 1280 ? 192 : 1280 + 192)), 1) << p.x << "," << p.y;
+        EXPECT_LE(std::abs(p.y - 120), 1) << p.x << "," << p.y;
     }
     EXPECT_NE(pressed[0].x < 1280, pressed[1].x < 1280) << "both screens drive one monitor";
 }

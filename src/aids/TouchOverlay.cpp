@@ -1,6 +1,6 @@
 #include "aids/TouchOverlay.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace quorvia {
 
@@ -21,19 +21,21 @@ void TouchOverlay::attach(std::optional<Rect> display) {
     if (window_) seeThrough_.insert(*window_);
 }
 
-void TouchOverlay::update(const std::map<std::int64_t, Point>& points) {
+void TouchOverlay::update(std::span<const GestureEngine::Touch> fingers) {
     if (!enabled_ || !window_) return;
-    for (const auto& [id, p] : points) {
-        auto dot = dots_.find(id);
-        if (dot == dots_.end()) dot = dots_.emplace(id, nextCircle_++).first;
-        surface_.place(dot->second, {p.x - bounds_.minX(), p.y - bounds_.minY()});
+    for (const GestureEngine::Touch& finger : fingers) {
+        auto dot = dots_.find(finger.id);
+        if (dot == dots_.end()) dot = dots_.emplace(finger.id, nextCircle_++).first;
+        surface_.place(dot->second, {finger.point.x - bounds_.minX(), finger.point.y - bounds_.minY()});
     }
-    fadeAllBut(points);
+    fadeAllBut(fingers);
 }
 
-void TouchOverlay::fadeAllBut(const std::map<std::int64_t, Point>& points) {
+void TouchOverlay::fadeAllBut(std::span<const GestureEngine::Touch> fingers) {
     for (auto dot = dots_.begin(); dot != dots_.end();) {
-        if (points.contains(dot->first)) {
+        const bool down = std::any_of(fingers.begin(), fingers.end(),
+                                      [&](const GestureEngine::Touch& finger) { return finger.id == dot->first; });
+        if (down) {
             ++dot;
             continue;
         }

@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "aids/OverlaySurface.h"
+#include "gestures/GestureEngine.h"
 #include "mapping/Geometry.h"
 #include "settings/Scheduler.h"
 
@@ -29,8 +31,9 @@ public:
     // Moves the overlay to a display (global points), or takes it away with none. Circles shown
     // before go without animation.
     void attach(std::optional<Rect> display);
-    // Shows these fingers (global display points) and fades out every other.
-    void update(const std::map<std::int64_t, Point>& points);
+    // Shows these fingers (global display points) and fades out every other. Runs every frame:
+    // allocates only for a finger it has not seen.
+    void update(std::span<const GestureEngine::Touch> fingers);
     void clear() { update({}); }
 
     bool enabled() const { return enabled_; }
@@ -41,7 +44,7 @@ public:
     std::size_t dotCount() const { return dots_.size(); }
 
 private:
-    void fadeAllBut(const std::map<std::int64_t, Point>& points);
+    void fadeAllBut(std::span<const GestureEngine::Touch> fingers);
 
     Scheduler& scheduler_;
     OverlaySurface& surface_;

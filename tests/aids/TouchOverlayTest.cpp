@@ -14,6 +14,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using Fingers = std::vector<GestureEngine::Touch>;
+Fingers fingers(Fingers list) { return list; }
+
 class TouchOverlayTest : public ::testing::Test {
 protected:
     // Circle centres, fading or not, in circle order.
@@ -33,17 +36,17 @@ protected:
 TEST_F(TouchOverlayTest, CirclesFollowFingersInWindowPointsAndALiftedOneFadesThenGoes) {
     overlay.attach(display);
     EXPECT_EQ(surface.shownOn, display);
-    overlay.update({{1, {1440, 0}}});
+    overlay.update(fingers({{1, {1440, 0}}}));
     EXPECT_THAT(shown(), ElementsAre(std::pair{Point{0, 0}, false})) << "the display's corner is the window's";
-    overlay.update({{1, {1540, 50}}, {2, {2000, 500}}});
+    overlay.update(fingers({{1, {1540, 50}}, {2, {2000, 500}}}));
     EXPECT_THAT(shown(), ElementsAre(std::pair{Point{100, 50}, false}, std::pair{Point{560, 500}, false}));
 
-    overlay.update({{2, {2000, 510}}});
+    overlay.update(fingers({{2, {2000, 510}}}));
     EXPECT_THAT(shown(), ElementsAre(std::pair{Point{100, 50}, true}, std::pair{Point{560, 510}, false}));
     EXPECT_EQ(surface.circles.begin()->second.fadeSeconds, 0.25);
     // The same finger id back while the old circle fades: a circle of its own.
     clock.advance(0.1);
-    overlay.update({{1, {1440, 0}}, {2, {2000, 510}}});
+    overlay.update(fingers({{1, {1440, 0}}, {2, {2000, 510}}}));
     EXPECT_EQ(surface.circles.size(), 3u);
     clock.advance(0.21);
     EXPECT_THAT(shown(), ElementsAre(std::pair{Point{560, 510}, false}, std::pair{Point{0, 0}, false}));
@@ -56,20 +59,20 @@ TEST_F(TouchOverlayTest, CirclesFollowFingersInWindowPointsAndALiftedOneFadesThe
 }
 
 TEST_F(TouchOverlayTest, NothingIsDrawnUnattachedWithoutAWindowOrWhileOff) {
-    overlay.update({{1, {1500, 10}}});
+    overlay.update(fingers({{1, {1500, 10}}}));
     overlay.attach(std::nullopt);
-    overlay.update({{1, {1500, 10}}});
+    overlay.update(fingers({{1, {1500, 10}}}));
     EXPECT_THAT(surface.circles, IsEmpty());
 
     overlay.attach(display);
-    overlay.update({{1, {1500, 10}}});
+    overlay.update(fingers({{1, {1500, 10}}}));
     overlay.setEnabled(false);
     EXPECT_THAT(shown(), ElementsAre(std::pair{Point{60, 10}, true})) << "a finger down leaves no circle behind";
-    overlay.update({{1, {1500, 10}}});
+    overlay.update(fingers({{1, {1500, 10}}}));
     clock.advance(0.31);
     EXPECT_THAT(surface.circles, IsEmpty());
     overlay.setEnabled(true);
-    overlay.update({{1, {1500, 10}}});
+    overlay.update(fingers({{1, {1500, 10}}}));
     EXPECT_EQ(surface.circles.size(), 1u);
 
     SimOverlaySurface noCompositor;
@@ -77,14 +80,14 @@ TEST_F(TouchOverlayTest, NothingIsDrawnUnattachedWithoutAWindowOrWhileOff) {
     TouchOverlay skipped(clock, noCompositor, seeThrough);
     skipped.attach(display);
     EXPECT_FALSE(skipped.attached());
-    skipped.update({{1, {1500, 10}}});
+    skipped.update(fingers({{1, {1500, 10}}}));
     EXPECT_THAT(noCompositor.circles, IsEmpty());
 }
 
 TEST_F(TouchOverlayTest, ProbesLookThroughTheWindowOfTheDisplayItIsOn) {
     overlay.attach(display);
     EXPECT_THAT(seeThrough, ElementsAre(1u));
-    overlay.update({{1, {1500, 10}}});
+    overlay.update(fingers({{1, {1500, 10}}}));
     overlay.clear();
     overlay.attach(Rect{0, 0, 1440, 900});  // moved: the old window and its fading circle go at once
     EXPECT_THAT(seeThrough, ElementsAre(2u));

@@ -1,0 +1,106 @@
+// The overlay window on a private Xvfb: not shown without a compositor (said once); with one, an
+// override-redirect window whose circles are drawn translucent and let clicks through to the
+// window below.
+#include "platform/qt/QtOverlayWindow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/Subprocess.h"
+#include "platform/qt/EventLoop.h"
+#include "platform/x11/XvfbServer.h"
+#include "events/LogCapture.h"
+#include "support/Needs.h"
+
+// Last: X11's macros clash with names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace quorvia {
+namespace {
+
+using testing::Subprocess;
+
+constexpr const char* compositor = "/usr/bin/xcompmgr";
+
+class QtOverlayWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
+        QUORVIA_NEEDS(::access(compositor, X_OK) == 0, "xcompmgr");
+        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+        if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "another test made the application";
+        arguments = {"quorvia_platform_tests", "-platform", "xcb", "-display", server.name()};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        argc = static_cast<int>(arguments.size());
+        application = std::make_unique<QApplication>(argc, argv.data());
+    }
+
+    std::unique_ptr<Subprocess> onServer(const std::vector<std::string>& command) const {
+        std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb"};
+        argv.insert(argv.end(), command.begin(), command.end());
+        return std::make_unique<Subprocess>(argv);
+    }
+
+    test::LogCapture logs;
+    testing::XvfbServer server{"640x480"};
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    int argc = 0;
+    std::unique_ptr<QApplication> application;
+};
+
+TEST_F(QtOverlayWindowTest, ShowsOnlyWithACompositorThenDrawsCirclesThatClicksPassThrough) {
+    QtOverlayWindow overlay;
+    EXPECT_EQ(overlay.open({0, 0, 640, 480}), std::nullopt);
+    EXPECT_EQ(overlay.open({0, 0, 640, 480}), std::nullopt);
+    EXPECT_THAT(logs.lines,
+                ::testing::ElementsAre("touch circles need a compositing window manager; none runs, so they are not shown"));
+
+    const std::unique_ptr<Subprocess> manager = onServer({compositor});
+    ASSERT_TRUE(EventLoop::runUntil([] { return QtOverlayWindow::compositorRunning(); }, 10)) << "no compositor";
+    const std::unique_ptr<Subprocess> below = onServer({QUORVIA_TEST_WINDOW});
+    ASSERT_TRUE(below->waitForOut("ready\n", 20)) << below->err();
+
+    const std::optional<std::uint64_t> id = overlay.open({0, 0, 640, 480});
+    ASSERT_TRUE(id.has_value());
+    overlay.place(1, {100, 100});
+    EventLoop::runUntil([] { return false; }, 0.3);
+
+    ::Display* x = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(x, nullptr);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(x, static_cast<Window>(*id), &attributes), 0);
+    EXPECT_TRUE(attributes.override_redirect) << "a managed window would take the clicks";
+    EXPECT_EQ(attributes.map_state, IsViewable);
+
+    // Inside the disc: white at about a quarter; on its rim: white, nearly opaque.
+    const QImage image = overlay.widget()->grab().toImage();
+    if (const char* keep = std::getenv("QUORVIA_KEEP_PICTURE")) image.copy(40, 40, 120, 120).scaled(360, 360).save(keep);
+    EXPECT_NEAR(image.pixelColor(100, 100).alphaF(), 0.28, 0.03);
+    EXPECT_GT(image.pixelColor(100 + 21, 100).alphaF(), 0.7);
+    EXPECT_EQ(image.pixelColor(300, 300).alpha(), 0);
+
+    XTestFakeMotionEvent(x, -1, 100, 100, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+    EXPECT_TRUE(below->waitForOut("press left 100,100\n", 5)) << below->out();
+
+    overlay.close();
+    EXPECT_FALSE(overlay.widget()->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvia

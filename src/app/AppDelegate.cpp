@@ -36,6 +36,7 @@ AppDelegate::AppDelegate(const Ports& ports)
                                     .flag = ports.setupFlag,
                                     .scheduler = &ports.scheduler}) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
+    if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, seeThrough_);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -73,8 +74,13 @@ void AppDelegate::launch() {
     if (!ports_.menu.show(std::move(actions))) log("no system tray; the status menu is not shown");
     ports_.menu.setEnabledChecked(userEnabled_);
 
-    // The engine's onTouches (touch overlay) and onTap (keyboard after a tap) are installed here
-    // when the on-screen aids exist; every extra engine copies them.
+    // Every extra engine copies these. onTap (the keyboard after a tap) is installed here once the
+    // on-screen keyboard exists.
+    if (overlay_) {
+        engine_.onTouches = [this](std::span<const GestureEngine::Touch> fingers) { overlay_->update(fingers); };
+        overlay_->setEnabled(config_.touchFeedback);
+        attachAids(mapper_);
+    }
 
     input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
     input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
@@ -130,7 +136,8 @@ void AppDelegate::apply(const Config& next) {
         extra->engine.setConfig(next);
         extra->mapper.config = next.withoutCalibration();
     }
-    // The overlay follows touchFeedback, and the keyboard hides without autoKeyboard, once they exist.
+    if (overlay_) overlay_->setEnabled(next.touchFeedback);
+    // The keyboard hides without autoKeyboard here once it exists.
     save(next);
     updateStatus();
 }
@@ -159,7 +166,10 @@ void AppDelegate::applyEnabled() {
         engine->enabled = userEnabled_;
         if (!userEnabled_) engine->reset();
     }
-    if (!userEnabled_) cursor_.show("");
+    if (!userEnabled_) {
+        cursor_.show("");
+        if (overlay_) overlay_->clear();
+    }
     ports_.menu.setEnabledChecked(userEnabled_);
 }
 
@@ -184,7 +194,7 @@ void AppDelegate::calibrate() {
         return;
     }
     engine_.reset();
-    // The touch overlay is cleared here once it exists.
+    if (overlay_) overlay_->clear();
     calibrator_->start(*mapper_.screen, config_);
 }
 
@@ -281,7 +291,8 @@ void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
     }
     primaryKey_.reset();
     cursor_.show("");
-    // The overlay is cleared and the keyboard hidden here once they exist.
+    if (overlay_) overlay_->clear();
+    // The keyboard is hidden here once it exists.
     refreshDisplay();
 }
 
@@ -303,15 +314,19 @@ void AppDelegate::refreshDisplay() {
         choose(extra->mapper, extra->engine);
         if (extra->mapper.displayID) used.insert(*extra->mapper.displayID);
     }
-    // The overlay and the keyboard are attached to the primary mapper's display here once they exist.
-    overlayMapper_ = &mapper_;
+    attachAids(mapper_);
     updateStatus();
 }
 
 void AppDelegate::followTouches(DisplayMapper& mapper) {
     if (overlayMapper_ == &mapper || !mapper.screen) return;
+    attachAids(mapper);
+}
+
+void AppDelegate::attachAids(const DisplayMapper& mapper) {
     overlayMapper_ = &mapper;
-    // The overlay and the keyboard move to this mapper's display here once they exist.
+    if (overlay_) overlay_->attach(mapper.screen ? std::optional<Rect>(mapper.bounds) : std::nullopt);
+    // The keyboard moves to this mapper's display here once it exists.
 }
 
 // ---- status menu ------------------------------------------------------------------------------

@@ -15,10 +15,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "aids/CalibrationSurface.h"
 #include "aids/Calibrator.h"
+#include "aids/OverlaySurface.h"
+#include "aids/TouchOverlay.h"
 #include "app/AppHost.h"
 #include "app/StartOnPlugIn.h"
 #include "app/StatusMenu.h"
@@ -65,6 +68,7 @@ public:
         Launcher* launcher = nullptr;
         const DoubleClickInterval* doubleClickInterval = nullptr;
         CalibrationSurface* calibration = nullptr;  // none: no calibration
+        OverlaySurface* overlay = nullptr;          // none: no touch circles
         PermissionRequests* requests = nullptr;     // the setup window's buttons
         SetupFlag* setupFlag = nullptr;             // none: setup counts as never shown
         // The settings file and the log; empty means Config::url() and logPath().
@@ -139,6 +143,9 @@ public:
     std::optional<int> primaryKey() const { return primaryKey_; }
     bool userEnabled() const { return userEnabled_; }
     const Calibrator* calibrator() const { return calibrator_ ? &*calibrator_ : nullptr; }
+    const TouchOverlay* overlay() const { return overlay_ ? &*overlay_ : nullptr; }
+    // Windows the desktop probes look through (the overlay's).
+    std::unordered_set<std::uint64_t>& seeThroughWindows() { return seeThrough_; }
 
 private:
     // The settings model's change handler: takes the record into use everywhere, schedules its save.
@@ -149,6 +156,8 @@ private:
     void screenConnected(const TouchInput::Screen& screen);
     void screenDisconnected(const TouchInput::Screen& screen);
     void followTouches(DisplayMapper& mapper);
+    // Puts the overlay (and, once it exists, the keyboard) on this mapper's display.
+    void attachAids(const DisplayMapper& mapper);
     void updateStatus();
     void rebuildDisplayMenu();
     // Schedules the record's save; writePendingSave writes it now (nothing when none waits).
@@ -166,6 +175,8 @@ private:
     TouchInput input_;
     std::optional<RealMouseWatcher> watcher_;
     std::optional<Calibrator> calibrator_;
+    std::unordered_set<std::uint64_t> seeThrough_;
+    std::optional<TouchOverlay> overlay_;
     SettingsModel settingsModel_;
     SetupModel setupModel_;
     AppWindows* windows_ = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
 #include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimOverlaySurface.h"
 #include "platform/sim/SimStatusMenu.h"
 #include "platform/sim/VirtualScheduler.h"
 
@@ -72,6 +73,7 @@ protected:
                                   .host = host,
                                   .agent = startOnPlugIn,
                                   .calibration = &calibration,
+                                  .overlay = &overlaySurface,
                                   .setupFlag = &setupFlag,
                                   .configFile = folder / "settings" / "config.json",
                                   .logFile = folder / "app.log"};
@@ -109,6 +111,7 @@ protected:
     FakeAgent agent;
     SimCalibrationSurface calibration;
     SimSetupFlag setupFlag;
+    SimOverlaySurface overlaySurface;
     SimAppWindows windows;
     int plugged = 0;
     std::unique_ptr<AppDelegate> delegate;
@@ -422,6 +425,32 @@ TEST_F(AppDelegateTest, EveryChangeOfSettingsGoesThroughTheModelTheWindowShows) 
     EXPECT_EQ(delegate->settingsModel().config().scrollSpeed, 2.0);
     clock.advance(AppDelegate::saveDelaySeconds + 0.1);
     EXPECT_EQ(savedConfig(), delegate->settingsModel().config());
+}
+
+TEST_F(AppDelegateTest, TouchCirclesFollowTheSettingAndTheScreenTouchedLast) {
+    delegate->launch();
+    const HidDevice primary = plug();
+    const HidDevice extra = plug();
+    touch(primary, 1000, 1000);
+    EXPECT_TRUE(overlaySurface.circles.empty()) << "touch feedback is off by default";
+    lift(primary);
+
+    Config feedback = delegate->config();
+    feedback.touchFeedback = true;
+    delegate->changeSettings(feedback);
+    touch(primary, 1000, 1000);
+    EXPECT_EQ(overlaySurface.shownOn, delegate->mapper().screen->bounds);
+    EXPECT_EQ(overlaySurface.circles.size(), 1u);
+    lift(primary);
+
+    // The other screen's touch moves the overlay to its display, where the circle shows.
+    touch(extra, 1000, 1000);
+    const DisplayMapper& other = delegate->extras().begin()->second->mapper;
+    EXPECT_EQ(overlaySurface.shownOn, other.screen->bounds);
+    ASSERT_EQ(overlaySurface.circles.size(), 1u);
+    EXPECT_TRUE(delegate->seeThroughWindows().contains(overlaySurface.windows)) << "probes look through it";
+    menu.actions.toggleEnabled();
+    EXPECT_TRUE(overlaySurface.circles.begin()->second.fading) << "turning touch off clears the circles";
 }
 
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {

@@ -18,16 +18,17 @@ Config loadSettings(const std::filesystem::path& file) {
 }  // namespace
 
 AppDelegate::Extra::Extra(const Config& config, const DisplayPort& displays, EventPoster& out, CursorHider& cursor,
-                          Scheduler& scheduler, Pointer* pointer)
-    : mapper(config.withoutCalibration(), displays), engine(config, mapper, out, cursor, scheduler, pointer) {}
+                          Scheduler& scheduler, Pointer* pointer, Probes& probes)
+    : mapper(config.withoutCalibration(), displays), engine(config, mapper, out, cursor, scheduler, pointer, probes) {}
 
 AppDelegate::AppDelegate(const Ports& ports)
     : ports_(ports),
+      probes_(ports.probes != nullptr ? *ports.probes : noProbes_),
       config_(loadSettings(ports.configFile)),
       out_(ports.scheduler, ports.output, records_, ports.shortcuts, ports.launcher, ports.doubleClickInterval),
       cursor_(ports.cursor),
       mapper_(config_, ports.displays),
-      engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer),
+      engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer, probes_),
       input_(ports.hid, ports.scheduler),
       settingsModel_(config_),
       setupModel_(SetupModel::Ports{.host = &ports.host,
@@ -36,7 +37,7 @@ AppDelegate::AppDelegate(const Ports& ports)
                                     .flag = ports.setupFlag,
                                     .scheduler = &ports.scheduler}) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
-    if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, seeThrough_);
+    if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, probes_.seeThroughWindowNumbers);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -256,7 +257,8 @@ void AppDelegate::screenConnected(const TouchInput::Screen& screen) {
         primaryKey_ = screen.key;
         mapper_.touchSizeMM = screen.sizeMM();
     } else {
-        auto extra = std::make_unique<Extra>(config_, ports_.displays, out_, cursor_, ports_.scheduler, ports_.pointer);
+        auto extra = std::make_unique<Extra>(config_, ports_.displays, out_, cursor_, ports_.scheduler, ports_.pointer,
+                                             probes_);
         extra->mapper.touchSizeMM = screen.sizeMM();
         extra->engine.enabled = engine_.enabled;
         extra->engine.onTouches = engine_.onTouches;

@@ -41,6 +41,7 @@
 #include "input/TouchInput.h"
 #include "mapping/DisplayMapper.h"
 #include "mapping/DisplayPort.h"
+#include "probes/Probes.h"
 #include "settings/Config.h"
 #include "settings/Scheduler.h"
 #include "windows/AppWindows.h"
@@ -69,6 +70,7 @@ public:
         const DoubleClickInterval* doubleClickInterval = nullptr;
         CalibrationSurface* calibration = nullptr;  // none: no calibration
         OverlaySurface* overlay = nullptr;          // none: no touch circles
+        Probes* probes = nullptr;                   // none: nothing under a finger scrolls
         PermissionRequests* requests = nullptr;     // the setup window's buttons
         SetupFlag* setupFlag = nullptr;             // none: setup counts as never shown
         // The settings file and the log; empty means Config::url() and logPath().
@@ -79,7 +81,7 @@ public:
     // An additional touch screen's mapper and engine.
     struct Extra {
         Extra(const Config& config, const DisplayPort& displays, EventPoster& out, CursorHider& cursor,
-              Scheduler& scheduler, Pointer* pointer);
+              Scheduler& scheduler, Pointer* pointer, Probes& probes);
         DisplayMapper mapper;
         GestureEngine engine;
     };
@@ -145,7 +147,7 @@ public:
     const Calibrator* calibrator() const { return calibrator_ ? &*calibrator_ : nullptr; }
     const TouchOverlay* overlay() const { return overlay_ ? &*overlay_ : nullptr; }
     // Windows the desktop probes look through (the overlay's).
-    std::unordered_set<std::uint64_t>& seeThroughWindows() { return seeThrough_; }
+    std::unordered_set<std::uint64_t>& seeThroughWindows() { return probes_.seeThroughWindowNumbers; }
 
 private:
     // The settings model's change handler: takes the record into use everywhere, schedules its save.
@@ -166,6 +168,8 @@ private:
     std::string statusLineOf(int key, const DisplayMapper& mapper) const;
 
     Ports ports_;
+    Probes noProbes_;  // answers when the ports bring none
+    Probes& probes_;
     Config config_;
     OwnEvents records_;
     EventPoster out_;
@@ -175,7 +179,6 @@ private:
     TouchInput input_;
     std::optional<RealMouseWatcher> watcher_;
     std::optional<Calibrator> calibrator_;
-    std::unordered_set<std::uint64_t> seeThrough_;
     std::optional<TouchOverlay> overlay_;
     SettingsModel settingsModel_;
     SetupModel setupModel_;

@@ -453,6 +453,25 @@ TEST_F(AppDelegateTest, TouchCirclesFollowTheSettingAndTheScreenTouchedLast) {
     EXPECT_TRUE(overlaySurface.circles.begin()->second.fading) << "turning touch off clears the circles";
 }
 
+TEST_F(AppDelegateTest, EveryEngineAsksTheProbesWhetherASwipeScrolls) {
+    class Everything final : public Probes {
+    public:
+        bool isScrollable(Point) override { return true; }
+    } scrolls;
+    AppDelegate::Ports withProbes = ports(displays, menu);
+    withProbes.probes = &scrolls;
+    AppDelegate app(withProbes);
+    app.launch();
+    for (const HidDevice& device : {plug(), plug()}) {
+        output.posted.clear();
+        touch(device, 1000, 1000);
+        for (long y = 1000; y < 2000; y += 100) touch(device, 1000, y);
+        lift(device);
+        EXPECT_THAT(kinds(), Contains(Kind::scroll));
+        EXPECT_THAT(kinds(), ::testing::Not(Contains(Kind::drag)));
+    }
+}
+
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {
     SimDisplays none;
     AppDelegate alone(ports(none, menu));

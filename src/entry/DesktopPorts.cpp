@@ -1,9 +1,15 @@
 #include "entry/DesktopPorts.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
+#include "platform/atspi/AtspiTree.h"
 #include "platform/linux/UinputEventOutput.h"
+#include "platform/qt/OwnWindowScrolls.h"
+#include "platform/x11/X11WindowStack.h"
+#include "probes/DesktopProbes.h"
 #include "platform/qt/QtDoubleClickInterval.h"
 #include "platform/qt/QtLauncher.h"
 #include "platform/x11/X11Connection.h"
@@ -25,6 +31,9 @@ struct DesktopPorts::Parts {
     std::unique_ptr<X11Cursor> cursor;
     std::unique_ptr<X11Pointer> pointer;
     std::unique_ptr<X11EventTap> tap;
+    AtspiTree tree;
+    std::unique_ptr<X11WindowStack> windows;
+    std::unique_ptr<DesktopProbes> probes;
     QtLauncher launcher;
     QtDoubleClickInterval doubleClickInterval;
 };
@@ -68,6 +77,11 @@ std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcu
     parts->cursor = std::make_unique<X11Cursor>(*parts->connection);
     parts->pointer = std::make_unique<X11Pointer>(*parts->connection);
     parts->tap = std::make_unique<X11EventTap>(*parts->connection);
+    parts->windows = std::make_unique<X11WindowStack>(*parts->connection);
+    parts->probes = std::make_unique<DesktopProbes>(parts->tree, *parts->windows, static_cast<std::int32_t>(::getpid()),
+                                                    ownWindowScrolls);
+    // Finding the accessibility bus now spares the first touch the wait.
+    parts->tree.reachBus();
     return std::unique_ptr<DesktopPorts>(new DesktopPorts(std::move(parts)));
 }
 
@@ -83,6 +97,7 @@ std::string_view DesktopPorts::outputName() const { return parts_->outputName; }
 Cursor& DesktopPorts::cursor() { return *parts_->cursor; }
 Pointer& DesktopPorts::pointer() { return *parts_->pointer; }
 EventTap& DesktopPorts::tap() { return *parts_->tap; }
+Probes& DesktopPorts::probes() { return *parts_->probes; }
 Launcher& DesktopPorts::launcher() { return parts_->launcher; }
 const DoubleClickInterval& DesktopPorts::doubleClickInterval() const { return parts_->doubleClickInterval; }
 

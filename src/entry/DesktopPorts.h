@@ -1,6 +1,6 @@
 // The ports of a running X11 session, opened together: the event output (uinput when
 // /dev/uinput can be written, XTest otherwise), the cursor hider's cursor, the pointer, the
-// real-mouse tap, the double-click interval and the application launcher.
+// real-mouse tap, the desktop probes, the double-click interval and the application launcher.
 //
 // One X connection on the Qt event loop serves them all. Each piece the server cannot give (no
 // XFixes, no XInput 2) turns its own feature off with its own log line; without XTest and without
@@ -20,6 +20,7 @@
 #include "gestures/Pointer.h"
 #include "mapping/DisplayPort.h"
 #include "mapping/Geometry.h"
+#include "probes/Probes.h"
 
 namespace quorvia {
 
@@ -44,6 +45,9 @@ public:
     Cursor& cursor();
     Pointer& pointer();
     EventTap& tap();
+    // What lies under a finger and which text input has focus: the accessibility bus for other
+    // programs' windows, our own widgets for ours.
+    Probes& probes();
     Launcher& launcher();
     const DoubleClickInterval& doubleClickInterval() const;
 

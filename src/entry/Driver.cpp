@@ -22,6 +22,7 @@
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtCalibrationWindow.h"
+#include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPermissionRequests.h"
 #include "platform/qt/QtSetupFlag.h"
 #include "platform/qt/QtDisplays.h"
@@ -93,6 +94,7 @@ int runDriver(int argc, char** argv) {
     QtStatusMenu menu;
     QtAppHost host;
     QtCalibrationWindow calibration;
+    QtOverlayWindow overlay;
     QtPermissionRequests requests(runner);
     QtSetupFlag setupFlag;
     AppDelegate delegate(AppDelegate::Ports{.hid = hid,
@@ -109,6 +111,8 @@ int runDriver(int argc, char** argv) {
                                             .launcher = &desktop->launcher(),
                                             .doubleClickInterval = &desktop->doubleClickInterval(),
                                             .calibration = &calibration,
+                                            .overlay = &overlay,
+                                            .probes = &desktop->probes(),
                                             .requests = &requests,
                                             .setupFlag = &setupFlag,
                                             .configFile = {},

@@ -4,7 +4,7 @@
 
 namespace quorvia {
 
-TouchOverlay::TouchOverlay(Scheduler& scheduler, OverlaySurface& surface, std::set<std::uint64_t>& seeThrough)
+TouchOverlay::TouchOverlay(Scheduler& scheduler, OverlaySurface& surface, std::unordered_set<std::uint64_t>& seeThrough)
     : scheduler_(scheduler), surface_(surface), seeThrough_(seeThrough) {}
 
 void TouchOverlay::attach(std::optional<Rect> display) {

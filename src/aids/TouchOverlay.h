@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_set>
 
 #include "aids/OverlaySurface.h"
 #include "gestures/GestureEngine.h"
@@ -24,7 +25,7 @@ public:
 
     // `seeThrough` is the set of window ids the probes look through; the overlay keeps its own
     // window in it while shown.
-    TouchOverlay(Scheduler& scheduler, OverlaySurface& surface, std::set<std::uint64_t>& seeThrough);
+    TouchOverlay(Scheduler& scheduler, OverlaySurface& surface, std::unordered_set<std::uint64_t>& seeThrough);
     TouchOverlay(const TouchOverlay&) = delete;
     TouchOverlay& operator=(const TouchOverlay&) = delete;
 
@@ -48,7 +49,7 @@ private:
 
     Scheduler& scheduler_;
     OverlaySurface& surface_;
-    std::set<std::uint64_t>& seeThrough_;
+    std::unordered_set<std::uint64_t>& seeThrough_;
     bool enabled_ = true;
     std::optional<std::uint64_t> window_;
     // The circle of each finger shown. A finger's circle fades while a new finger with the same

@@ -28,7 +28,7 @@ protected:
 
     VirtualScheduler clock{0};
     SimOverlaySurface surface;
-    std::set<std::uint64_t> seeThrough;
+    std::unordered_set<std::uint64_t> seeThrough;
     TouchOverlay overlay{clock, surface, seeThrough};
     static constexpr Rect display{1440, 0, 1920, 1080};
 };
@@ -86,11 +86,11 @@ TEST_F(TouchOverlayTest, NothingIsDrawnUnattachedWithoutAWindowOrWhileOff) {
 
 TEST_F(TouchOverlayTest, ProbesLookThroughTheWindowOfTheDisplayItIsOn) {
     overlay.attach(display);
-    EXPECT_THAT(seeThrough, ElementsAre(1u));
+    EXPECT_THAT(seeThrough, ::testing::UnorderedElementsAre(1u));
     overlay.update(fingers({{1, {1500, 10}}}));
     overlay.clear();
     overlay.attach(Rect{0, 0, 1440, 900});  // moved: the old window and its fading circle go at once
-    EXPECT_THAT(seeThrough, ElementsAre(2u));
+    EXPECT_THAT(seeThrough, ::testing::UnorderedElementsAre(2u));
     EXPECT_THAT(surface.circles, IsEmpty());
     clock.advance(1);
     overlay.attach(std::nullopt);

@@ -78,24 +78,33 @@ std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Poin
     return element;
 }
 
-bool DesktopProbes::hasScrollBar(const AccessibleElement& e, double deadline) {
+DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, Point p, double deadline) {
     const auto lastFew = [](const std::vector<AccessibleElement>& all) {
         return std::span(all).last(std::min(all.size(), scrollBarCandidates));
     };
+    ScrollBars found = ScrollBars::none;
+    // A bar counts only while it shows; one under p is what the finger is on.
+    const auto see = [&](const AccessibleElement& bar) {
+        if (!tree_.states(bar).showing) return;
+        const std::optional<Rect> frame = tree_.extents(bar);
+        found = frame && frame->contains(p) ? ScrollBars::underThePoint : ScrollBars::besideThePoint;
+    };
     const std::vector<AccessibleElement> children = tree_.children(e);
     for (const AccessibleElement& child : lastFew(children)) {
-        if (tree_.now() > deadline) return false;
+        if (tree_.now() > deadline) return ScrollBars::none;
         if (tree_.role(child) == "scroll bar") {
-            if (tree_.states(child).showing) return true;
+            see(child);
+            if (found == ScrollBars::underThePoint) return found;
             continue;
         }
         const std::vector<AccessibleElement> grandchildren = tree_.children(child);
         for (const AccessibleElement& grandchild : lastFew(grandchildren)) {
-            if (tree_.now() > deadline) return false;
-            if (tree_.role(grandchild) == "scroll bar" && tree_.states(grandchild).showing) return true;
+            if (tree_.now() > deadline) return ScrollBars::none;
+            if (tree_.role(grandchild) == "scroll bar") see(grandchild);
+            if (found == ScrollBars::underThePoint) return found;
         }
     }
-    return false;
+    return found;
 }
 
 bool DesktopProbes::rowsRunPast(const AccessibleElement& e) {
@@ -118,9 +127,11 @@ bool DesktopProbes::isScrollable(Point p) {
         if (role == "document web") return true;
         if (stopsTheWalk(role)) return false;
         if (role == "filler" && tree_.states(*element).active) return false;  // a top-level window
-        if (role == "scroll pane") return hasScrollBar(*element, deadline);
+        if (role == "scroll pane") return scrollBars(*element, p, deadline) == ScrollBars::besideThePoint;
         if (hasRows(role) && rowsRunPast(*element)) return true;
-        if (hasScrollBar(*element, deadline)) return true;
+        if (const ScrollBars bars = scrollBars(*element, p, deadline); bars != ScrollBars::none) {
+            return bars == ScrollBars::besideThePoint;
+        }
         element = tree_.parent(*element);
         if (!element) return false;
     }

@@ -6,8 +6,9 @@
 // grandchildren, scrolls; so does a web document, and a list, table or tree whose first or last
 // row is scrolled out of sight (toolkits that hide their views' scroll bars from the tree).
 // Sliders, scroll bars, separators and spin buttons at the finger or directly around it never
-// scroll. The walk stops at the first frame, window, dialog, application, menu bar or active
-// top-level filler.
+// scroll, nor does a showing scroll bar under the finger that the tree puts beside the content
+// rather than above it (toolkits that draw their scroll bars over the content's edge). The walk
+// stops at the first frame, window, dialog, application, menu bar or active top-level filler.
 //
 // Every probe is bounded in time on the tree's clock and in the number of elements it reads, so
 // an application that never answers, or a tree with a cycle, ends in "not scrollable" or "no
@@ -66,8 +67,9 @@ private:
     // The deepest element at p in the application with this pid; none when p is outside its
     // windows or the deadline passes.
     std::optional<AccessibleElement> elementAt(std::int32_t pid, Point p, double deadline);
-    // Whether a showing scroll bar is among e's last children or their last children.
-    bool hasScrollBar(const AccessibleElement& e, double deadline);
+    // Where the showing scroll bars among e's last children or their last children lie.
+    enum class ScrollBars { none, besideThePoint, underThePoint };
+    ScrollBars scrollBars(const AccessibleElement& e, Point p, double deadline);
     // Whether the first or the last row of a list, table or tree is out of sight.
     bool rowsRunPast(const AccessibleElement& e);
     std::optional<AccessibleElement> focusedElement();

@@ -82,6 +82,11 @@ struct Desktop {
         const AccessibleElement web = tree.add(frame, "document web", Rect{610, 330, 300, 200});
         tree.add(tree.add(web, "paragraph", Rect{620, 340, 280, 40}), "link", Rect{620, 340, 40, 20});
         tree.add(frame, "menu bar", Rect{610, 540, 300, 20});
+        // Overlay scroll bars: the text view fills the pane, its bar is drawn over the right edge.
+        const AccessibleElement overlaid = tree.add(frame, "scroll pane", Rect{920, 10, 70, 200});
+        tree.add(overlaid, "text", Rect{920, 10, 70, 200});
+        tree.add(overlaid, "scroll bar", Rect{-2147483648.0, -2147483648.0, 1, 1}, hidden);
+        tree.add(overlaid, "scroll bar", Rect{984, 10, 6, 200});
     }
 
     void focus(const AccessibleElement& e, AccessibleStates states) {
@@ -110,6 +115,8 @@ TEST(DesktopProbesTest, ScrollableFollowsTheRolesFromTheFingerUpToTheWindow) {
         {"scroll pane whose scroll bar is hidden", {650, 250}, false},
         {"link in a web document", {630, 345}, true},
         {"menu bar", {650, 545}, false},
+        {"text in a scroll pane beside its overlay scroll bar", {950, 100}, true},
+        {"an overlay scroll bar, reported under its text", {986, 100}, false},
         {"nothing on the desktop there", {1500, 50}, false},
     };
     for (const Row& row : rows) {

@@ -92,11 +92,14 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
     const std::vector<AccessibleElement> children = tree_.children(e);
     for (const AccessibleElement& child : lastFew(children)) {
         if (tree_.now() > deadline) return ScrollBars::none;
-        if (tree_.role(child) == "scroll bar") {
+        const std::string role = tree_.role(child);
+        if (role == "scroll bar") {
             see(child);
             if (found == ScrollBars::underThePoint) return found;
             continue;
         }
+        // A scroll pane's bars are its own: they do not make the container around it scroll.
+        if (role == "scroll pane") continue;
         const std::vector<AccessibleElement> grandchildren = tree_.children(child);
         for (const AccessibleElement& grandchild : lastFew(grandchildren)) {
             if (tree_.now() > deadline) return ScrollBars::none;

@@ -87,6 +87,12 @@ struct Desktop {
         tree.add(overlaid, "text", Rect{920, 10, 70, 200});
         tree.add(overlaid, "scroll bar", Rect{-2147483648.0, -2147483648.0, 1, 1}, hidden);
         tree.add(overlaid, "scroll bar", Rect{984, 10, 6, 200});
+        // A box holding a scroll pane and, beside it, a label.
+        const AccessibleElement box = tree.add(frame, "filler", Rect{610, 565, 300, 30});
+        const AccessibleElement boxed = tree.add(box, "scroll pane", Rect{610, 565, 100, 30});
+        tree.add(boxed, "viewport", Rect{610, 565, 90, 30});
+        tree.add(boxed, "scroll bar", Rect{700, 565, 10, 30});
+        tree.add(box, "label", Rect{720, 565, 100, 30});
     }
 
     void focus(const AccessibleElement& e, AccessibleStates states) {
@@ -117,6 +123,7 @@ TEST(DesktopProbesTest, ScrollableFollowsTheRolesFromTheFingerUpToTheWindow) {
         {"menu bar", {650, 545}, false},
         {"text in a scroll pane beside its overlay scroll bar", {950, 100}, true},
         {"an overlay scroll bar, reported under its text", {986, 100}, false},
+        {"label in a box beside a scroll pane: the pane's bar is not the box's", {750, 580}, false},
         {"nothing on the desktop there", {1500, 50}, false},
     };
     for (const Row& row : rows) {

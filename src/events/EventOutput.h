@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "events/Shortcut.h"
 #include "mapping/Geometry.h"
@@ -50,6 +51,11 @@ public:
     virtual void rotate(double value, GesturePhase phase, Point at) = 0;
     // Types the shortcut's key chord once, or says its one half (down, then up).
     virtual void shortcut(const Shortcut& shortcut, bool down) = 0;
+    // A key, by its keysym, goes down or up: the on-screen keyboard's editing and arrow keys.
+    virtual void key(std::uint32_t keysym, bool down) = 0;
+    // Types UTF-8 text as the characters themselves, whatever the keyboard layout: each goes down
+    // and up once. A character this desktop cannot type is skipped.
+    virtual void text(std::string_view utf8) = 0;
     // Opens the desktop's application launcher; false when this desktop has none.
     virtual bool openLauncher() = 0;
 

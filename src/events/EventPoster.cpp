@@ -119,6 +119,15 @@ void EventPoster::rotate(double value, GesturePhase phase) {
 
 // ---- shortcuts and applications ---------------------------------------------------------------
 
+void EventPoster::tapKey(std::uint32_t keysym) {
+    output_.key(keysym, true);
+    output_.key(keysym, false);
+}
+
+void EventPoster::type(std::string_view text) {
+    if (!text.empty()) output_.text(text);
+}
+
 void EventPoster::press(Shortcut::Action action) {
     const Shortcut& shortcut = shortcuts_[action];
     output_.shortcut(shortcut, true);

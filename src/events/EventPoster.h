@@ -68,6 +68,10 @@ public:
     void rotate(double value, GesturePhase phase);
     // Types the action's shortcut once: key down, then key up.
     void press(Shortcut::Action action);
+    // Taps the key with this keysym: down, then up (the on-screen keyboard's special keys).
+    void tapKey(std::uint32_t keysym);
+    // Types UTF-8 text as characters (the on-screen keyboard's character keys).
+    void type(std::string_view text);
     // Opens the application at path; the launcher path opens the desktop's launcher. A failure
     // arrives later and is only logged.
     void openApp(const std::string& path);

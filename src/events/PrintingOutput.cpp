@@ -98,6 +98,28 @@ void PrintingOutput::shortcut(const Shortcut& shortcut, bool down) {
     line("key ", shortcut.name, down ? " down" : " up");
 }
 
+void PrintingOutput::key(std::uint32_t sym, bool down) {
+    const char* name = sym == keysym::backSpace   ? "BackSpace"
+                       : sym == keysym::tab       ? "Tab"
+                       : sym == keysym::returnKey ? "Return"
+                       : sym == keysym::left      ? "Left"
+                       : sym == keysym::right     ? "Right"
+                                                  : nullptr;
+    char number[16];
+    if (name == nullptr) {
+        std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(sym));
+        name = number;
+    }
+    line("key ", name, down ? " down" : " up");
+}
+
+void PrintingOutput::text(std::string_view utf8) {
+    out_->write("EVENT text \"", 12);
+    out_->write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    out_->write("\"\n", 2);
+    out_->flush();
+}
+
 bool PrintingOutput::openLauncher() {
     line("open ", EventPoster::launcherPath);
     return true;

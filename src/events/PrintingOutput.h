@@ -3,6 +3,7 @@
 // tests read these lines.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -24,6 +25,10 @@ public:
     void magnify(double value, GesturePhase phase, Point at) override;
     void rotate(double value, GesturePhase phase, Point at) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
+    // "key BackSpace down", by the keysym's name, or its number for a key without one here.
+    void key(std::uint32_t keysym, bool down) override;
+    // "text " and the text in double quotes, so that a typed space shows.
+    void text(std::string_view utf8) override;
     bool openLauncher() override;
     // The dry run never reads the real pointer.
     std::optional<Point> pointerLocation() override { return std::nullopt; }

@@ -32,6 +32,9 @@ struct Shortcut {
 
 // Keysyms the shortcut table and the outputs use by name.
 namespace keysym {
+inline constexpr std::uint32_t backSpace = 0xff08;
+inline constexpr std::uint32_t tab = 0xff09;
+inline constexpr std::uint32_t returnKey = 0xff0d;  // Return
 inline constexpr std::uint32_t shiftL = 0xffe1;
 inline constexpr std::uint32_t controlL = 0xffe3;
 inline constexpr std::uint32_t altL = 0xffe9;

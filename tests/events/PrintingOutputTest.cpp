@@ -120,6 +120,18 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
         {"key back",
          [](EventPoster& p) { p.press(Shortcut::Action::back); },
          {"EVENT key back (Alt+Left) down", "EVENT key back (Alt+Left) up"}},
+        {"keyboard keys by name, others by number",
+         [](EventPoster& p) {
+             p.tapKey(keysym::backSpace);
+             p.tapKey(0xff1b);
+         },
+         {"EVENT key BackSpace down", "EVENT key BackSpace up", "EVENT key 0xff1b down", "EVENT key 0xff1b up"}},
+        {"typed text is quoted so that a space shows",
+         [](EventPoster& p) {
+             p.type("\u00C4 ");
+             p.type("");
+         },
+         {"EVENT text \"\u00C4 \""}},
         {"open application",
          [](EventPoster& p) { p.openApp("/System/Applications/Apps.app"); },
          {"EVENT open /System/Applications/Apps.app"}},

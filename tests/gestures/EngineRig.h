@@ -31,6 +31,8 @@ public:
     void magnify(double, GesturePhase, Point) override { ++posted; }
     void rotate(double, GesturePhase, Point) override { ++posted; }
     void shortcut(const Shortcut&, bool) override { ++posted; }
+    void key(std::uint32_t, bool) override { ++posted; }
+    void text(std::string_view) override { ++posted; }
     bool openLauncher() override { return true; }
     std::optional<Point> pointerLocation() override { return std::nullopt; }
     void pause(double) override {}

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "events/EventOutput.h"
@@ -11,7 +14,7 @@ namespace quorvia {
 
 class SimEventOutput final : public EventOutput {
 public:
-    enum class Kind { move, press, release, drag, scroll, magnify, rotate, shortcut, launcher };
+    enum class Kind { move, press, release, drag, scroll, magnify, rotate, shortcut, key, text, launcher };
 
     // One call as the output received it; only the fields of its kind are set.
     struct Record {
@@ -22,8 +25,10 @@ public:
         ScrollStep step;                         // scroll
         double value = 0;                        // magnify, rotate
         GesturePhase phase = GesturePhase::began;
-        Shortcut shortcut;  // shortcut
-        bool down = false;  // shortcut
+        Shortcut shortcut;         // shortcut
+        bool down = false;         // shortcut, key
+        std::uint32_t keysym = 0;  // key
+        std::string text;          // text, UTF-8
     };
 
     // Everything received, in order.
@@ -52,6 +57,12 @@ public:
         r.shortcut = shortcut;
         r.down = down;
     }
+    void key(std::uint32_t keysym, bool down) override {
+        Record& r = add(Kind::key);
+        r.keysym = keysym;
+        r.down = down;
+    }
+    void text(std::string_view utf8) override { add(Kind::text).text = utf8; }
     bool openLauncher() override {
         if (hasLauncher) add(Kind::launcher);
         return hasLauncher;

@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps sanitize fuzz bench install clean
+.PHONY: run test build deps sanitize fuzz bench install package check-package clean
 
 deps:
 	@scripts/install-deps
@@ -45,5 +45,25 @@ bench: deps
 install: build
 	cmake --install $(BUILD)
 
+# The Debian package: a Release build for /usr of the shipped programs only, with Debian's
+# hardening flags, then CPack. Configured afresh each time so that the version says whether the
+# tree has uncommitted changes. Not -Werror: GCC 12 warns falsely at -O3 (-Wrestrict).
+PACKAGE_BUILD ?= build-package
+PACKAGE_CXXFLAGS ?= -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security
+PACKAGE_LDFLAGS ?= -Wl,-z,relro -Wl,-z,now
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIA_WERROR=OFF \
+	  -DQUORVIA_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr -DQUORVIA_UDEV_RULES_DIR=/usr/lib/udev/rules.d \
+	  -DQUORVIA_SYSTEMD_USER_UNIT_DIR=/usr/lib/systemd/user \
+	  "-DCMAKE_CXX_FLAGS=$(PACKAGE_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PACKAGE_LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# Checks the package: its contents, the extracted tools, the validators and lintian, then a real
+# install and removal (as root; needs dpkg).
+check-package: package
+	packaging/check-package $(PACKAGE_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-bench
+	rm -rf $(BUILD) build-asan build-fuzz build-bench $(PACKAGE_BUILD)

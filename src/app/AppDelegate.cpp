@@ -389,7 +389,8 @@ void AppDelegate::uninstall() {
         ports_.host.installedByPackage()
             ? "This stops " + Brand::name() +
                   " starting when a touch screen is plugged in, deletes its settings and log, and removes its "
-                  "start-on-plug-in entry. Remove the program itself with your package manager."
+                  "start-on-plug-in entry. Remove the program itself with your package manager: "
+                  "sudo apt remove quorvia"
             : "This stops " + Brand::name() +
                   " starting when a touch screen is plugged in, deletes its settings and log, and moves the "
                   "program to the Trash. You can then turn its permissions off in System Settings \xE2\x86\x92 "

@@ -486,7 +486,8 @@ TEST_F(AppDelegateTest, UninstallAsksThenRemovesAgentSettingsLogAndDefaults) {
     menu.actions.uninstall();
     EXPECT_FALSE(host.exited.has_value());
     EXPECT_TRUE(std::filesystem::exists(folder / "settings"));
-    EXPECT_THAT(host.question, ::testing::HasSubstr("Remove the program itself with your package manager."));
+    EXPECT_THAT(host.question, ::testing::HasSubstr("Remove the program itself with your package manager"));
+    EXPECT_THAT(host.question, ::testing::HasSubstr("sudo apt remove quorvia"));
 
     host.answerUninstall = true;
     menu.actions.uninstall();

@@ -35,6 +35,11 @@ public:
         AccessibleElement root;
         std::int32_t pid = 0;
     };
+    // What an application's own search for the focused element answered.
+    struct FocusSearch {
+        bool searched = false;  // false: it offers no such search (or did not answer)
+        std::optional<AccessibleElement> focused;
+    };
 
     virtual ~AccessibilityTree() = default;
 
@@ -53,6 +58,9 @@ public:
     virtual AccessibleStates states(const AccessibleElement& e) = 0;
     // The element's frame on the desktop in global display points.
     virtual std::optional<Rect> extents(const AccessibleElement& e) = 0;
+    // The element with the keyboard focus among e's descendants, found by e's application in one
+    // request where it offers that; one request instead of a read per element.
+    virtual FocusSearch focusedWithin(const AccessibleElement& e) = 0;
     // Asks an application to build its whole tree (web content that it leaves out until asked).
     virtual void exposeFullTree(std::int32_t pid) = 0;
 };

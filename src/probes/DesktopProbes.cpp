@@ -152,6 +152,12 @@ std::optional<AccessibleElement> DesktopProbes::focusedElement() {
             const AccessibleStates windowStates = tree_.states(window);
             if (!windowStates.active) continue;
             if (windowStates.focused) return window;
+            // A toolkit that searches its own tree answers at once, however many rows it holds.
+            const AccessibilityTree::FocusSearch search = tree_.focusedWithin(window);
+            if (search.searched) {
+                if (search.focused) return search.focused;
+                continue;
+            }
             // Depth first through what is on screen in the window the user works in.
             std::vector<AccessibleElement> pending{window};
             while (!pending.empty()) {

@@ -253,6 +253,32 @@ TEST(DesktopProbesTest, FocusedTextInputGivesItsFrame) {
     }
 }
 
+// A long list before the focused line edit: read element by element the search runs out of its
+// bound; an application that searches its own tree answers in one request.
+TEST(DesktopProbesTest, FocusPastALongListIsFoundWhereTheApplicationSearchesItself) {
+    struct Row {
+        const char* name;
+        bool searchable;
+        std::optional<Rect> frame;
+    };
+    const Row rows[] = {
+        {"read element by element", false, std::nullopt},
+        {"searched by the application", true, Rect{300, 400, 200, 22}},
+    };
+    for (const Row& row : rows) {
+        Desktop desktop;
+        const AccessibleElement left = desktop.tree.add(desktop.window, "filler", Rect{10, 10, 200, 500});
+        const AccessibleElement table = desktop.tree.add(left, "table", Rect{10, 10, 200, 200});
+        for (int i = 0; i < 1000; ++i) desktop.tree.add(table, "table cell", Rect{10, 10.0 + i * 20, 200, 20});
+        const AccessibleElement right = desktop.tree.add(desktop.window, "filler", Rect{300, 10, 200, 500});
+        desktop.focus(desktop.tree.add(right, "text", Rect{300, 400, 200, 22}), editable);
+        if (row.searchable) desktop.tree.searchable.insert(desktop.window.owner);
+        const double start = desktop.tree.clock;
+        EXPECT_EQ(desktop.probes.focusedEditableFrame(), row.frame) << row.name;
+        EXPECT_LE(desktop.tree.clock - start, DesktopProbes::focusProbeSeconds + 0.05 + 0.01) << row.name;
+    }
+}
+
 TEST(DesktopProbesTest, FocusSearchInAnApplicationThatNeverAnswersEndsWithinItsBound) {
     Desktop desktop;
     desktop.focus(desktop.lineEdit, editable);

@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QMap>
+#include <QStringList>
 #include <QList>
 #include <QVariant>
 
@@ -20,10 +22,15 @@ namespace {
 
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
+constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 constexpr const char* registry = "org.a11y.atspi.Registry";
 constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* nullPath = "/org/a11y/atspi/null";
 constexpr unsigned screenCoordinates = 0;  // ATSPI_COORD_TYPE_SCREEN
+
+// AtspiCollectionMatchType and AtspiCollectionSortOrder.
+constexpr int matchAll = 1;
+constexpr unsigned sortCanonical = 1;
 
 // Bits of AT-SPI's state set (AtspiStateType).
 constexpr unsigned stateActive = 1;
@@ -46,6 +53,20 @@ std::optional<AccessibleElement> reference(const QVariant& value) {
     const auto argument = value.value<QDBusArgument>();
     if (argument.currentSignature() != "(so)") return std::nullopt;
     return readReference(argument);
+}
+
+// The references of an a(so) reply.
+std::vector<AccessibleElement> references(const QList<QVariant>& reply) {
+    std::vector<AccessibleElement> all;
+    if (reply.isEmpty() || reply.first().metaType() != QMetaType::fromType<QDBusArgument>()) return all;
+    const auto argument = reply.first().value<QDBusArgument>();
+    if (argument.currentSignature() != "a(so)") return all;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        if (std::optional<AccessibleElement> e = readReference(argument)) all.push_back(std::move(*e));
+    }
+    argument.endArray();
+    return all;
 }
 
 std::string uniqueName(const char* what) {
@@ -146,17 +167,8 @@ std::optional<AccessibleElement> AtspiTree::parent(const AccessibleElement& e) {
 }
 
 std::vector<AccessibleElement> AtspiTree::children(const AccessibleElement& e) {
-    std::vector<AccessibleElement> all;
     const auto reply = call(e, accessibleInterface, "GetChildren", {});
-    if (!reply || reply->isEmpty() || reply->first().metaType() != QMetaType::fromType<QDBusArgument>()) return all;
-    const auto argument = reply->first().value<QDBusArgument>();
-    if (argument.currentSignature() != "a(so)") return all;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        if (std::optional<AccessibleElement> child = readReference(argument)) all.push_back(std::move(*child));
-    }
-    argument.endArray();
-    return all;
+    return reply ? references(*reply) : std::vector<AccessibleElement>{};
 }
 
 std::string AtspiTree::role(const AccessibleElement& e) {
@@ -195,6 +207,21 @@ std::optional<Rect> AtspiTree::extents(const AccessibleElement& e) {
     argument.endStructure();
     const double scale = X11Scale::pixelsPerPoint();
     return Rect{x / scale, y / scale, width / scale, height / scale};
+}
+
+// A match rule of the focused state alone, asked for the first match in the whole subtree. Qt
+// offers no Collection interface and answers with an error: the probes then walk the tree.
+AccessibilityTree::FocusSearch AtspiTree::focusedWithin(const AccessibleElement& e) {
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << QList<int>{static_cast<int>(1u << stateFocused), 0} << matchAll << QMap<QString, QString>{} << matchAll
+         << QList<int>{} << matchAll << QStringList{} << matchAll << false;
+    rule.endStructure();
+    const auto reply = call(e, collectionInterface, "GetMatches", {QVariant::fromValue(rule), sortCanonical, 1, true});
+    if (!reply) return {};
+    std::vector<AccessibleElement> found = references(*reply);
+    if (found.empty()) return {true, std::nullopt};
+    return {true, std::move(found.front())};
 }
 
 // Applications on the accessibility bus build their whole trees, web content included, once the

@@ -44,6 +44,7 @@ public:
     std::string role(const AccessibleElement& e) override;
     AccessibleStates states(const AccessibleElement& e) override;
     std::optional<Rect> extents(const AccessibleElement& e) override;
+    FocusSearch focusedWithin(const AccessibleElement& e) override;
     void exposeFullTree(std::int32_t pid) override;
 
 private:

@@ -21,7 +21,8 @@ public:
     double clock = 0;
     double secondsPerRead = 0.0005;
     double silentSeconds = 0.05;
-    std::set<std::string> silent;  // owners that never answer
+    std::set<std::string> silent;      // owners that never answer
+    std::set<std::string> searchable;  // owners that search their own tree for the focus
     int reads = 0;
     std::vector<std::int32_t> exposed;  // the pids asked to expose their whole tree
 
@@ -77,6 +78,18 @@ public:
     std::optional<Rect> extents(const AccessibleElement& e) override {
         const Node* node = read(e);
         return node != nullptr ? node->extents : std::nullopt;
+    }
+    FocusSearch focusedWithin(const AccessibleElement& e) override {
+        if (read(e) == nullptr || !searchable.contains(e.owner)) return {};
+        std::vector<AccessibleElement> pending = nodes_.at(key(e)).children;
+        while (!pending.empty()) {
+            const AccessibleElement next = pending.back();
+            pending.pop_back();
+            const Node& node = nodes_.at(key(next));
+            if (node.states.focused) return {true, next};
+            pending.insert(pending.end(), node.children.begin(), node.children.end());
+        }
+        return {true, std::nullopt};
     }
     void exposeFullTree(std::int32_t pid) override { exposed.push_back(pid); }
 

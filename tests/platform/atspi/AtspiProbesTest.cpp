@@ -5,115 +5,23 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 
-#include "platform/atspi/AtspiTree.h"
-#include "platform/linux/Subprocess.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11WindowStack.h"
-#include "platform/x11/XvfbServer.h"
-#include "probes/DesktopProbes.h"
+#include "platform/atspi/ProbeDesktop.h"
 
 namespace quorvia {
 namespace {
 
 using testing::Subprocess;
-using testing::XvfbServer;
 
-// One desktop for the whole suite: starting the servers costs more than all the probes.
-class AtspiProbesTest : public ::testing::Test {
+class AtspiProbesTest : public testing::ProbeDesktop {
 protected:
-    static void SetUpTestSuite() {
-        xvfb = new XvfbServer("1280x1024");
-        char pattern[] = "/tmp/quorvia-atspi-XXXXXX";
-        runtimeDir = ::mkdtemp(pattern);  // 0700, as the bus and Qt want it
-        saved.clear();
-        for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND",
-                                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_QPA_PLATFORM"}) {
-            const char* value = ::getenv(name);
-            saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-        }
-        ::setenv("DISPLAY", xvfb->name().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        sessionBus = new Subprocess({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
-        if (sessionBus->waitForOut("\n", 10)) {
-            const std::string address = sessionBus->out().substr(0, sessionBus->out().find('\n'));
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        }
-        // Starts the accessibility bus, as a desktop session does at login.
-        Subprocess start({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                          "org.a11y.Bus.GetAddress"});
-        start.wait(10);
-    }
-    static void TearDownTestSuite() {
-        delete sessionBus;
-        delete xvfb;
-        for (const auto& [name, value] : saved) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(runtimeDir, ignored);
-    }
-
-    void SetUp() override {
-        ASSERT_FALSE(xvfb->name().empty()) << "Xvfb did not start";
-        ASSERT_NE(::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "dbus-daemon did not start";
-        connection = X11Connection::open(xvfb->name());
-        ASSERT_NE(connection, nullptr);
-        stack = std::make_unique<X11WindowStack>(*connection);
-        probes = std::make_unique<DesktopProbes>(tree, *stack, static_cast<std::int32_t>(::getpid()));
-        ASSERT_TRUE(tree.reachBus()) << "no accessibility bus";
-    }
-
     // Starts the Qt fixture and reads where its widgets are.
     std::unique_ptr<Subprocess> startWidgets(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv{QUORVIA_PROBE_WINDOW};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        auto program = std::make_unique<Subprocess>(argv);
-        EXPECT_TRUE(program->waitForOut("ready\n", 15)) << program->err();
-        std::istringstream lines(program->out());
-        std::string name;
-        std::string geometry;
-        while (lines >> name >> geometry) {
-            Rect r;
-            if (std::sscanf(geometry.c_str(), "%lf,%lf,%lf,%lf", &r.x, &r.y, &r.width, &r.height) == 4) widgets[name] = r;
-        }
-        return program;
+        return startProgram(argv);
     }
-    Point centre(const std::string& name) {
-        const Rect r = widgets.at(name);
-        return {r.x + r.width / 2, r.y + r.height / 2};
-    }
-    // The application may still be building its tree when it has drawn: ask until it answers.
-    bool settles(const std::function<bool()>& probe) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-            if (probe()) return true;
-            ::usleep(100'000);
-        }
-        return false;
-    }
-
-    static inline XvfbServer* xvfb = nullptr;
-    static inline Subprocess* sessionBus = nullptr;
-    static inline std::string runtimeDir;
-    static inline std::map<std::string, std::optional<std::string>> saved;
-
-    AtspiTree tree;
-    std::unique_ptr<X11Connection> connection;
-    std::unique_ptr<X11WindowStack> stack;
-    std::unique_ptr<DesktopProbes> probes;
-    std::map<std::string, Rect> widgets;
 };
 
 TEST_F(AtspiProbesTest, ScrollableContentScrollsAndControlsDoNot) {

@@ -1,0 +1,101 @@
+// The probes on a real desktop against a GTK 3 application: its scrolled windows are scroll panes
+// with scroll bars as their own children, its entries are "text", its windows "frame"s.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/atspi/ProbeDesktop.h"
+
+namespace quorvia {
+namespace {
+
+using testing::Subprocess;
+
+// The system's interpreter: one earlier on PATH may lack the GObject bindings.
+constexpr const char* python = "/usr/bin/python3";
+
+class AtspiGtkProbesTest : public testing::ProbeDesktop {
+protected:
+    static bool gtkInstalled() {
+        static const bool installed = [] {
+            if (::access(python, X_OK) != 0) return false;
+            Subprocess check({python, "-c", "import gi; gi.require_version('Gtk', '3.0')"});
+            const int status = check.wait(30);
+            return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }();
+        return installed;
+    }
+
+    void SetUp() override {
+        ProbeDesktop::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        QUORVIA_NEEDS(gtkInstalled(), "GTK 3 for Python (python3-gi, gir1.2-gtk-3.0)");
+    }
+
+    // Whether the program's window is the active one, which the focus search looks in.
+    bool windowActive(pid_t pid) {
+        for (const AccessibilityTree::Application& app : tree.applications()) {
+            if (app.pid != pid) continue;
+            for (const AccessibleElement& window : tree.children(app.root)) {
+                if (tree.states(window).active) return true;
+            }
+        }
+        return false;
+    }
+
+    // Starts the GTK fixture and reads where its widgets are.
+    std::unique_ptr<Subprocess> startWidgets(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> argv{python, QUORVIA_PROBE_WINDOW_GTK};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return startProgram(argv);
+    }
+};
+
+TEST_F(AtspiGtkProbesTest, ScrolledWindowsScrollAndTheirControlsDoNot) {
+    const auto program = startWidgets();
+    ASSERT_TRUE(settles([&] { return probes->isScrollable(centre("text")); }));
+    EXPECT_EQ(probes->appUnder(centre("list")), program->pid());
+    struct Row {
+        const char* widget;
+        bool scrollable;
+    };
+    const Row rows[] = {
+        {"text", true},
+        {"list", true},
+        {"textScrollBar", false},  // drawn over the text view, which the tree reports under it
+        {"listScrollBar", false},
+        {"slider", false},
+        {"areaSlider", false},  // a slider inside the scrolled window is still a slider
+        {"areaLabel", true},    // beside it, the scrolled window's content scrolls
+        {"nearLabel", false},   // directly inside a slider: on the control
+        {"farLabel", true},     // two levels inside a slider: the walk goes on up to the scroll pane
+        {"plain", false},       // the walk stops at the window
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(probes->isScrollable(centre(row.widget)), row.scrollable) << row.widget;
+    }
+}
+
+TEST_F(AtspiGtkProbesTest, FocusedEntryGivesItsFrame) {
+    const auto program = startWidgets({"--focus", "edit"});
+    ASSERT_TRUE(settles([&] { return probes->focusedElementIsEditable(); }));
+    const std::optional<Rect> frame = probes->focusedEditableFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->contains(centre("edit")));
+    EXPECT_NEAR(frame->width, widgets.at("edit").width, 2);
+    EXPECT_NEAR(frame->height, widgets.at("edit").height, 2);
+}
+
+TEST_F(AtspiGtkProbesTest, FocusedButtonGivesNoFrame) {
+    const auto program = startWidgets({"--focus", "button"});
+    ASSERT_TRUE(settles([&] { return windowActive(program->pid()); }));
+    EXPECT_FALSE(probes->focusedElementIsEditable());
+    EXPECT_EQ(probes->focusedEditableFrame(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvia

@@ -65,6 +65,13 @@ std::optional<std::uint16_t> evdevKey(std::uint32_t keysym) {
     return std::nullopt;
 }
 
+bool evdevNeedsShift(std::uint32_t keysym) {
+    if (keysym >= 'A' && keysym <= 'Z') return true;
+    return std::any_of(printableKeys.begin(), printableKeys.end(), [&](const PrintableKey& key) {
+        return key.shifted != key.plain && keysym == static_cast<unsigned char>(key.shifted);
+    });
+}
+
 std::vector<std::uint16_t> evdevKeysInUse() {
     std::vector<std::uint16_t> codes(letterKeys.begin(), letterKeys.end());
     for (const PrintableKey& key : printableKeys) codes.push_back(key.code);

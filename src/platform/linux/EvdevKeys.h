@@ -15,6 +15,9 @@ namespace quorvia {
 // The evdev code (KEY_*) of the key that carries the keysym, or nothing for a key we do not type.
 std::optional<std::uint16_t> evdevKey(std::uint32_t keysym);
 
+// Whether the keysym is the upper character of its key on a US layout ('A', '!'): Shift types it.
+bool evdevNeedsShift(std::uint32_t keysym);
+
 // Every code evdevKey() can give, each once: the keys the virtual device declares.
 std::vector<std::uint16_t> evdevKeysInUse();
 

@@ -21,7 +21,9 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
+#include "events/CodePoints.h"
 #include "platform/linux/EvdevKeys.h"
 #include "settings/Brand.h"
 #include "settings/Log.h"
@@ -370,6 +372,52 @@ void UinputEventOutput::shortcut(const Shortcut& shortcut, bool down) {
     }
     if (frames.empty() || !send(frames)) return;
     for (std::size_t i = 0; i < count; ++i) keysHeld_.set(codes[i], down);
+}
+
+void UinputEventOutput::key(std::uint32_t keysym, bool down) {
+    const std::optional<std::uint16_t> code = evdevKey(keysym);
+    if (!code) {
+        if (!std::exchange(unknownKeyLogged_, true)) {
+            std::array<char, 8> hex{};
+            const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), keysym, 16).ptr;
+            log("no evdev key for keysym 0x" + std::string(hex.data(), end) + "; the key is skipped");
+        }
+        return;
+    }
+    if (keysHeld_.test(*code) == down) return;  // pairs only: nothing goes down twice or up unheld
+    Frames frames;
+    frames.add(EV_KEY, *code, down ? 1 : 0);
+    frames.report();
+    if (send(frames)) keysHeld_.set(*code, down);
+}
+
+void UinputEventOutput::text(std::string_view utf8) {
+    forEachCodePoint(utf8, [&](char32_t cp) {
+        const std::optional<std::uint16_t> code = cp < 0x80 ? evdevKey(cp) : std::nullopt;
+        if (!code) {
+            if (!std::exchange(untypableLogged_, true)) {
+                std::array<char, 8> hex{};
+                const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), static_cast<std::uint32_t>(cp), 16).ptr;
+                log("the virtual keyboard cannot type U+" + std::string(hex.data(), end) + "; such characters are skipped");
+            }
+            return;
+        }
+        const bool shift = evdevNeedsShift(cp);
+        Frames frames;
+        if (shift) {
+            frames.add(EV_KEY, KEY_LEFTSHIFT, 1);
+            frames.report();
+        }
+        frames.add(EV_KEY, *code, 1);
+        frames.report();
+        frames.add(EV_KEY, *code, 0);
+        frames.report();
+        if (shift) {
+            frames.add(EV_KEY, KEY_LEFTSHIFT, 0);
+            frames.report();
+        }
+        send(frames);
+    });
 }
 
 bool UinputEventOutput::openLauncher() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "events/DesktopShortcuts.h"
 #include "events/EventOutput.h"
@@ -58,6 +59,10 @@ public:
     void magnify(double value, GesturePhase phase, Point at) override;
     void rotate(double value, GesturePhase phase, Point at) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
+    void key(std::uint32_t keysym, bool down) override;
+    // Evdev keys name physical keys, so only what a US layout types is typed (Shift held for the
+    // upper characters); anything else is skipped and said once in the log.
+    void text(std::string_view utf8) override;
     bool openLauncher() override;
     // The displays changed: positions are taken relative to the new bounding box. A new size
     // makes the device again (what is held is released first), as its axes' ranges are fixed.
@@ -102,6 +107,7 @@ private:
 
     bool writeFailureLogged_ = false;
     bool unknownKeyLogged_ = false;
+    bool untypableLogged_ = false;
     bool rotationLogged_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "events/CodePoints.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -122,7 +123,7 @@ void X11EventOutput::wheel(unsigned int button, int clicks) {
     }
 }
 
-void X11EventOutput::key(unsigned char keycode, bool down) {
+void X11EventOutput::keyEvent(unsigned char keycode, bool down) {
     Held& held = *held_;
     if (down) {
         // Only what we can track goes down, so that nothing is left pressed.
@@ -199,9 +200,9 @@ void X11EventOutput::magnify(double value, GesturePhase phase, Point at) {
     }
     motion(at);
     // Control goes down and up around each batch, so no modifier outlives the call.
-    key(controlKeycode_, true);
+    keyEvent(controlKeycode_, true);
     wheel(steps > 0 ? wheelUp : wheelDown, std::abs(steps));
-    key(controlKeycode_, false);
+    keyEvent(controlKeycode_, false);
     connection_.flush();
 }
 
@@ -224,11 +225,90 @@ void X11EventOutput::shortcut(const Shortcut& shortcut, bool down) {
         }
     }
     if (down) {
-        for (std::size_t i = 0; i < count; ++i) key(keycodes[i], true);
+        for (std::size_t i = 0; i < count; ++i) keyEvent(keycodes[i], true);
     } else {
-        for (std::size_t i = count; i > 0; --i) key(keycodes[i - 1], false);
+        for (std::size_t i = count; i > 0; --i) keyEvent(keycodes[i - 1], false);
     }
     connection_.flush();
+}
+
+void X11EventOutput::key(std::uint32_t keysym, bool down) {
+    const unsigned char keycode = XKeysymToKeycode(connection_.display(), keysym);
+    if (keycode == 0) {
+        if (down && !std::exchange(missingKeyLogged_, true)) log("the keyboard has no key for a key it was asked to type");
+        return;
+    }
+    keyEvent(keycode, down);
+    connection_.flush();
+}
+
+void X11EventOutput::text(std::string_view utf8) {
+    forEachCodePoint(utf8, [this](char32_t cp) { typeCharacter(cp); });
+    connection_.flush();
+}
+
+void X11EventOutput::typeCharacter(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return;  // control characters have keys of their own
+    // Latin-1 keysyms are the code points; the 0x01000000 form of those breaks Latin-1 in Xlib.
+    const unsigned long keysym = cp < 0x100 ? cp : 0x01000000UL | cp;
+    const unsigned char keycode = keycodeFor(keysym);
+    if (keycode == 0) return;
+    keyEvent(keycode, true);
+    keyEvent(keycode, false);
+}
+
+unsigned char X11EventOutput::keycodeFor(unsigned long keysym) {
+    Display* display = connection_.display();
+    const KeyCode existing = XKeysymToKeycode(display, keysym);
+    if (existing != 0) {
+        int perKeycode = 0;
+        KeySym* syms = XGetKeyboardMapping(display, existing, 1, &perKeycode);
+        const bool plain = syms != nullptr && perKeycode > 0 && syms[0] == keysym;
+        if (syms != nullptr) XFree(syms);
+        if (plain) return existing;
+    }
+    for (std::size_t i = 0; i < spareCount_; ++i) {
+        if (spares_[i].keysym == keysym) return spares_[i].keycode;
+    }
+    if (!sparesFound_) {
+        sparesFound_ = true;
+        int minKeycode = 0;
+        int maxKeycode = 0;
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+        int perKeycode = 0;
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1,
+                                          &perKeycode);
+        // From the top: the low keycodes are the ones real keyboards send.
+        for (int keycode = maxKeycode; map != nullptr && keycode >= minKeycode && spareCount_ < maxSpares; --keycode) {
+            const KeySym* syms = map + static_cast<std::ptrdiff_t>(keycode - minKeycode) * perKeycode;
+            if (std::all_of(syms, syms + perKeycode, [](KeySym s) { return s == NoSymbol; })) {
+                spares_[spareCount_++].keycode = static_cast<unsigned char>(keycode);
+            }
+        }
+        if (map != nullptr) XFree(map);
+    }
+    if (spareCount_ == 0) {
+        if (!std::exchange(noSpareLogged_, true)) {
+            log("the keyboard map has no free key to type other characters with; they are skipped");
+        }
+        return 0;
+    }
+    Spare& spare = spares_[nextSpare_];
+    nextSpare_ = (nextSpare_ + 1) % spareCount_;
+    // Both levels, so that a Shift held on a real keyboard types the same character.
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(display, spare.keycode, 2, syms, 1);
+    spare.keysym = keysym;
+    return spare.keycode;
+}
+
+void X11EventOutput::restoreSpares() {
+    for (std::size_t i = 0; i < spareCount_; ++i) {
+        if (spares_[i].keysym == 0) continue;
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(connection_.display(), spares_[i].keycode, 2, none, 1);
+        spares_[i].keysym = 0;
+    }
 }
 
 bool X11EventOutput::openLauncher() {
@@ -250,9 +330,10 @@ void X11EventOutput::pause(double seconds) {
 
 void X11EventOutput::releaseAll() {
     Held& held = *held_;
-    while (held.keyCount > 0) key(held.keys[held.keyCount - 1], false);
+    while (held.keyCount > 0) keyEvent(held.keys[held.keyCount - 1], false);
     if (held.left) button(MouseButton::left, false);
     if (held.right) button(MouseButton::right, false);
+    restoreSpares();
     connection_.flush();
 }
 

@@ -7,13 +7,23 @@
 // dropped. Points become root-window pixels here, pixelsPerPoint to a point (X11Scale); scroll
 // distances stay in points, the unit Qt scrolls its content by. Requests are flushed, never synced.
 //
+// Text goes key by key: a character on a key of the current map at its plain level is typed
+// there; any other is bound to a spare keycode (one the map leaves empty) with
+// XChangeKeyboardMapping and typed there. The binding stays until that spare is needed for another
+// character or the output ends, when the map gets its empty key back: clients read the new map
+// only when they see the change, and a binding undone at once could be gone by then.
+//
 // The server keeps an XTest button or key down after the client that pressed it is gone. So the
 // output tracks what it holds and lets go of it in releaseAll, in its destructor, and through a
 // connection of its own when the program's connection is lost.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "events/DesktopShortcuts.h"
 #include "events/EventOutput.h"
@@ -52,13 +62,19 @@ public:
     // X11 has no rotation event; said once in the log.
     void rotate(double value, GesturePhase phase, Point at) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
+    void key(std::uint32_t keysym, bool down) override;
+    void text(std::string_view utf8) override;
     // Types the desktop's launcher shortcut; false when the desktop binds none.
     bool openLauncher() override;
     std::optional<Point> pointerLocation() override;
     void pause(double seconds) override;
 
-    // Lets go of every button and key this output holds down.
+    // Lets go of every button and key this output holds down, and empties the spare keycodes.
     void releaseAll();
+
+    // Spare keycodes text may bind in turn; a few, so that a character still on its way to a
+    // client keeps its key while the next ones are typed.
+    static constexpr std::size_t maxSpares = 8;
 
 private:
     // What the server holds down for us; shared with the lost-connection handler.
@@ -69,7 +85,11 @@ private:
     void motion(Point p);
     void button(MouseButton button, bool down);
     void wheel(unsigned int button, int clicks);
-    void key(unsigned char keycode, bool down);
+    void keyEvent(unsigned char keycode, bool down);
+    void typeCharacter(char32_t cp);
+    // The keycode typing `keysym` at the plain level, binding a spare when needed; 0 when none.
+    unsigned char keycodeFor(unsigned long keysym);
+    void restoreSpares();
 
     X11Connection& connection_;
     const DesktopShortcuts& shortcuts_;
@@ -83,7 +103,17 @@ private:
     double scrollY_ = 0;
     double magnification_ = 0;
 
+    struct Spare {
+        unsigned char keycode = 0;
+        unsigned long keysym = 0;  // bound now; 0 while empty
+    };
+    std::array<Spare, maxSpares> spares_{};
+    std::size_t spareCount_ = 0;
+    std::size_t nextSpare_ = 0;
+    bool sparesFound_ = false;
+
     bool rotationLogged_ = false;
+    bool noSpareLogged_ = false;
     bool missingKeyLogged_ = false;
     bool noControlLogged_ = false;
 };

@@ -10,6 +10,9 @@
 // rather than above it (toolkits that draw their scroll bars over the content's edge). The walk
 // stops at the first frame, window, dialog, application, menu bar or active top-level filler.
 //
+// The focus search asks the active window's application to search its own tree where it can (one
+// request however many rows it holds), and otherwise reads what is on screen element by element.
+//
 // Every probe is bounded in time on the tree's clock and in the number of elements it reads, so
 // an application that never answers, or a tree with a cycle, ends in "not scrollable" or "no
 // text input" within the bound.

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -396,9 +397,9 @@ void UinputEventOutput::text(std::string_view utf8) {
         const std::optional<std::uint16_t> code = cp < 0x80 ? evdevKey(cp) : std::nullopt;
         if (!code) {
             if (!std::exchange(untypableLogged_, true)) {
-                std::array<char, 8> hex{};
-                const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), static_cast<std::uint32_t>(cp), 16).ptr;
-                log("the virtual keyboard cannot type U+" + std::string(hex.data(), end) + "; such characters are skipped");
+                char name[16];
+                std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+                log(std::string("the virtual keyboard cannot type ") + name + "; such characters are skipped");
             }
             return;
         }

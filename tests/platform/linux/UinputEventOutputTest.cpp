@@ -291,6 +291,23 @@ TEST_F(UinputEventOutputTest, ShortcutWithAKeyThatCannotBeTypedIsSkippedAndSaidO
               std::vector<std::string>{"no evdev key for keysym 0x20ac; shortcut euro (Ctrl+EuroSign) skipped"});
 }
 
+TEST_F(UinputEventOutputTest, KeyboardKeysAndTextBecomeUsLayoutKeysAndTheRestIsSkippedOnce) {
+    output_->key(keysym::backSpace, true);
+    output_->key(keysym::backSpace, false);
+    output_->key(keysym::backSpace, false);  // not held: not again
+    EXPECT_EQ(written(), (Events{key(KEY_BACKSPACE, 1), syn(), key(KEY_BACKSPACE, 0), syn()}));
+    output_->text("a\u00C4A 1\u20AC!");
+    EXPECT_EQ(written(), (Events{key(KEY_A, 1), syn(), key(KEY_A, 0), syn(),                               // a
+                                 key(KEY_LEFTSHIFT, 1), syn(), key(KEY_A, 1), syn(), key(KEY_A, 0), syn(),  // A
+                                 key(KEY_LEFTSHIFT, 0), syn(),                                            //
+                                 key(KEY_SPACE, 1), syn(), key(KEY_SPACE, 0), syn(),                      // space
+                                 key(KEY_1, 1), syn(), key(KEY_1, 0), syn(),                              // 1
+                                 key(KEY_LEFTSHIFT, 1), syn(), key(KEY_1, 1), syn(), key(KEY_1, 0), syn(),  // !
+                                 key(KEY_LEFTSHIFT, 0), syn()}));
+    EXPECT_EQ(log_.lines,
+              std::vector<std::string>{"the virtual keyboard cannot type U+00C4; such characters are skipped"});
+}
+
 // Zoom in is Ctrl with the wheel turned up, one detent per tenth of magnification.
 TEST_F(UinputEventOutputTest, MagnifyTurnsTheWheelWithCtrlPerTenthOfMagnification) {
     const auto zoom = [](std::int32_t detents) {

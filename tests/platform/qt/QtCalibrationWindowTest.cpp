@@ -1,6 +1,7 @@
 // The calibration window as drawn: the dimmed screen, the current target in orange, the others
 // faint, the instruction; Escape cancels.
 #include "platform/qt/QtCalibrationWindow.h"
+#include "platform/qt/OffscreenWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ namespace {
 
 class QtCalibrationWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "quorvia_platform_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) application = std::make_unique<QApplication>(argc, argv);
-    }
+    void SetUp() override { application = testing::offscreenWidgets(); }
     std::unique_ptr<QApplication> application;
 };
 

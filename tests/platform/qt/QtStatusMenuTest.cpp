@@ -1,6 +1,7 @@
 // The tray menu as built: titles, order, check marks, key equivalents, the display submenu, and
 // each item reaching its action. Offscreen there is no tray, so show() says so but builds the menu.
 #include "platform/qt/QtStatusMenu.h"
+#include "platform/qt/OffscreenWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,7 @@ namespace {
 
 class QtStatusMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (QCoreApplication::instance() == nullptr) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            static int argc = 1;
-            static char name[] = "quorvia_platform_tests";
-            static char* argv[] = {name, nullptr};
-            application = std::make_unique<QApplication>(argc, argv);
-        } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-            GTEST_SKIP() << "another test made a non-widget application";
-        }
-    }
+    void SetUp() override { application = testing::offscreenWidgets(); }
 
     static std::vector<std::string> titles(const QMenu& menu) {
         std::vector<std::string> result;

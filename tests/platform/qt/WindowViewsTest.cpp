@@ -17,23 +17,14 @@
 #include "platform/qt/QtSetupWindow.h"
 #include "platform/qt/WindowPalette.h"
 #include "settings/Brand.h"
+#include "platform/qt/OffscreenWidgets.h"
 
 namespace quorvia {
 namespace {
 
 class WindowViewsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (QCoreApplication::instance() == nullptr) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            static int argc = 1;
-            static char name[] = "quorvia_platform_tests";
-            static char* argv[] = {name, nullptr};
-            application = std::make_unique<QApplication>(argc, argv);
-        } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-            GTEST_SKIP() << "another test made a non-widget application";
-        }
-    }
+    void SetUp() override { application = testing::offscreenWidgets(); }
 
     template <typename Widget>
     static Widget* named(const QWidget& window, const QString& accessibleName) {

@@ -38,6 +38,7 @@ AppDelegate::AppDelegate(const Ports& ports)
                                     .scheduler = &ports.scheduler}) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
     if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, probes_.seeThroughWindowNumbers);
+    if (ports.keyboard != nullptr) keyboard_.emplace(ports.scheduler, *ports.keyboard, out_, probes_);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -64,7 +65,9 @@ void AppDelegate::launch() {
 
     StatusMenu::Actions actions;
     actions.toggleEnabled = [this] { toggleEnabled(); };
-    actions.toggleKeyboard = [] { /* the on-screen keyboard comes with the on-screen aids */ };
+    actions.toggleKeyboard = [this] {
+        if (keyboard_) keyboard_->toggle();
+    };
     actions.chooseDisplay = [this](const std::string& name) { chooseDisplay(name); };
     actions.calibrate = [this] { calibrate(); };
     actions.openSettings = [this] { openSettings(); };
@@ -75,13 +78,17 @@ void AppDelegate::launch() {
     if (!ports_.menu.show(std::move(actions))) log("no system tray; the status menu is not shown");
     ports_.menu.setEnabledChecked(userEnabled_);
 
-    // Every extra engine copies these. onTap (the keyboard after a tap) is installed here once the
-    // on-screen keyboard exists.
+    // Every extra engine copies these.
     if (overlay_) {
         engine_.onTouches = [this](std::span<const GestureEngine::Touch> fingers) { overlay_->update(fingers); };
         overlay_->setEnabled(config_.touchFeedback);
-        attachAids(mapper_);
     }
+    if (keyboard_) {
+        engine_.onTap = [this](Point p) {
+            if (config_.autoKeyboard) keyboard_->checkAfterTap(p);
+        };
+    }
+    attachAids(mapper_);
 
     input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
     input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
@@ -138,7 +145,7 @@ void AppDelegate::apply(const Config& next) {
         extra->mapper.config = next.withoutCalibration();
     }
     if (overlay_) overlay_->setEnabled(next.touchFeedback);
-    // The keyboard hides without autoKeyboard here once it exists.
+    if (!next.autoKeyboard) hideKeyboard();
     save(next);
     updateStatus();
 }
@@ -294,7 +301,7 @@ void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
     primaryKey_.reset();
     cursor_.show("");
     if (overlay_) overlay_->clear();
-    // The keyboard is hidden here once it exists.
+    hideKeyboard();
     refreshDisplay();
 }
 
@@ -327,8 +334,17 @@ void AppDelegate::followTouches(DisplayMapper& mapper) {
 
 void AppDelegate::attachAids(const DisplayMapper& mapper) {
     overlayMapper_ = &mapper;
-    if (overlay_) overlay_->attach(mapper.screen ? std::optional<Rect>(mapper.bounds) : std::nullopt);
-    // The keyboard moves to this mapper's display here once it exists.
+    const std::optional<Rect> display = mapper.screen ? std::optional<Rect>(mapper.bounds) : std::nullopt;
+    if (overlay_) overlay_->attach(display);
+    // The keyboard's panel is made anew on every attach: only a display of its own moves it.
+    if (keyboard_ && display != keyboardDisplay_) {
+        keyboard_->attach(display);
+        keyboardDisplay_ = display;
+    }
+}
+
+void AppDelegate::hideKeyboard() {
+    if (keyboard_) keyboard_->hide();
 }
 
 // ---- status menu ------------------------------------------------------------------------------
@@ -379,7 +395,7 @@ void AppDelegate::scheduleQuitIfDisconnected(double seconds) {
 void AppDelegate::terminate() {
     for (GestureEngine* engine : allEngines()) engine->reset();
     cursor_.show("");
-    // The on-screen keyboard is hidden here once it exists.
+    hideKeyboard();
     writePendingSave();
 }
 

@@ -20,6 +20,8 @@
 
 #include "aids/CalibrationSurface.h"
 #include "aids/Calibrator.h"
+#include "aids/KeyboardPanel.h"
+#include "aids/OnScreenKeyboard.h"
 #include "aids/OverlaySurface.h"
 #include "aids/TouchOverlay.h"
 #include "app/AppHost.h"
@@ -70,6 +72,7 @@ public:
         const DoubleClickInterval* doubleClickInterval = nullptr;
         CalibrationSurface* calibration = nullptr;  // none: no calibration
         OverlaySurface* overlay = nullptr;          // none: no touch circles
+        KeyboardPanel* keyboard = nullptr;          // none: no on-screen keyboard
         Probes* probes = nullptr;                   // none: nothing under a finger scrolls
         PermissionRequests* requests = nullptr;     // the setup window's buttons
         SetupFlag* setupFlag = nullptr;             // none: setup counts as never shown
@@ -146,6 +149,7 @@ public:
     bool userEnabled() const { return userEnabled_; }
     const Calibrator* calibrator() const { return calibrator_ ? &*calibrator_ : nullptr; }
     const TouchOverlay* overlay() const { return overlay_ ? &*overlay_ : nullptr; }
+    const OnScreenKeyboard* keyboard() const { return keyboard_ ? &*keyboard_ : nullptr; }
     // Windows the desktop probes look through (the overlay's).
     std::unordered_set<std::uint64_t>& seeThroughWindows() { return probes_.seeThroughWindowNumbers; }
 
@@ -158,7 +162,8 @@ private:
     void screenConnected(const TouchInput::Screen& screen);
     void screenDisconnected(const TouchInput::Screen& screen);
     void followTouches(DisplayMapper& mapper);
-    // Puts the overlay (and, once it exists, the keyboard) on this mapper's display.
+    void hideKeyboard();
+    // Puts the overlay and the keyboard on this mapper's display.
     void attachAids(const DisplayMapper& mapper);
     void updateStatus();
     void rebuildDisplayMenu();
@@ -180,6 +185,8 @@ private:
     std::optional<RealMouseWatcher> watcher_;
     std::optional<Calibrator> calibrator_;
     std::optional<TouchOverlay> overlay_;
+    std::optional<OnScreenKeyboard> keyboard_;
+    std::optional<Rect> keyboardDisplay_;  // where the keyboard was last attached
     SettingsModel settingsModel_;
     SetupModel setupModel_;
     AppWindows* windows_ = nullptr;

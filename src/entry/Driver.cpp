@@ -22,6 +22,7 @@
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtCalibrationWindow.h"
+#include "platform/qt/QtKeyboardPanel.h"
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPermissionRequests.h"
 #include "platform/qt/QtSetupFlag.h"
@@ -95,6 +96,7 @@ int runDriver(int argc, char** argv) {
     QtAppHost host;
     QtCalibrationWindow calibration;
     QtOverlayWindow overlay;
+    QtKeyboardPanel keyboard;
     QtPermissionRequests requests(runner);
     QtSetupFlag setupFlag;
     AppDelegate delegate(AppDelegate::Ports{.hid = hid,
@@ -112,6 +114,7 @@ int runDriver(int argc, char** argv) {
                                             .doubleClickInterval = &desktop->doubleClickInterval(),
                                             .calibration = &calibration,
                                             .overlay = &overlay,
+                                            .keyboard = &keyboard,
                                             .probes = &desktop->probes(),
                                             .requests = &requests,
                                             .setupFlag = &setupFlag,

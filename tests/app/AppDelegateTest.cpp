@@ -19,6 +19,7 @@
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
 #include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimKeyboardPanel.h"
 #include "platform/sim/SimOverlaySurface.h"
 #include "platform/sim/SimStatusMenu.h"
 #include "platform/sim/VirtualScheduler.h"
@@ -74,6 +75,7 @@ protected:
                                   .agent = startOnPlugIn,
                                   .calibration = &calibration,
                                   .overlay = &overlaySurface,
+                                  .keyboard = &keyboardPanel,
                                   .setupFlag = &setupFlag,
                                   .configFile = folder / "settings" / "config.json",
                                   .logFile = folder / "app.log"};
@@ -112,6 +114,7 @@ protected:
     SimCalibrationSurface calibration;
     SimSetupFlag setupFlag;
     SimOverlaySurface overlaySurface;
+    SimKeyboardPanel keyboardPanel;
     SimAppWindows windows;
     int plugged = 0;
     std::unique_ptr<AppDelegate> delegate;
@@ -470,6 +473,44 @@ TEST_F(AppDelegateTest, EveryEngineAsksTheProbesWhetherASwipeScrolls) {
         EXPECT_THAT(kinds(), Contains(Kind::scroll));
         EXPECT_THAT(kinds(), ::testing::Not(Contains(Kind::drag)));
     }
+}
+
+TEST_F(AppDelegateTest, ATapIntoATextFieldBringsTheKeyboardToTheTouchedDisplay) {
+    class TextField final : public Probes {
+    public:
+        std::optional<Rect> focusedEditableFrame() override { return Rect{200, 150, 200, 100}; }  // under the taps
+        bool focusedElementIsEditable() override { return true; }
+    } field;
+    AppDelegate::Ports withField = ports(displays, menu);
+    withField.probes = &field;
+    AppDelegate app(withField);
+    app.launch();
+    const HidDevice device = plug();
+    const auto tap = [&] {
+        touch(device, 1000, 1000);
+        lift(device);
+        clock.advance(1);
+    };
+    tap();
+    ASSERT_NE(app.keyboard(), nullptr);
+    EXPECT_TRUE(app.keyboard()->isVisible());
+    ASSERT_TRUE(keyboardPanel.frame.has_value());
+    EXPECT_TRUE(app.mapper().bounds.contains({keyboardPanel.frame->x, keyboardPanel.frame->y})) << "on the touched screen's display";
+
+    menu.actions.toggleKeyboard();
+    EXPECT_FALSE(app.keyboard()->isVisible());
+    menu.actions.toggleKeyboard();
+    Config manual = app.config();
+    manual.autoKeyboard = false;
+    app.changeSettings(manual);
+    EXPECT_FALSE(app.keyboard()->isVisible()) << "turning the setting off hides it";
+    tap();
+    EXPECT_FALSE(app.keyboard()->isVisible()) << "and taps no longer bring it";
+
+    menu.actions.toggleKeyboard();
+    EXPECT_TRUE(app.keyboard()->isVisible());
+    hid.unplug(device);
+    EXPECT_FALSE(app.keyboard()->isVisible()) << "the last screen went";
 }
 
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {

@@ -117,7 +117,7 @@ bool DesktopProbes::rowsRunPast(const AccessibleElement& e) {
 }
 
 bool DesktopProbes::isScrollable(Point p) {
-    const double deadline = tree_.now() + scrollProbeSeconds;
+    const double deadline = tree_.now() + scrollBoundSeconds;
     const std::optional<std::int32_t> pid = appUnder(p);
     if (!pid) return false;
     if (*pid == ownPid_) return ownWindowScrolls(p);
@@ -142,7 +142,7 @@ bool DesktopProbes::isScrollable(Point p) {
 }
 
 std::optional<AccessibleElement> DesktopProbes::focusedElement() {
-    const double deadline = tree_.now() + focusProbeSeconds;
+    const double deadline = tree_.now() + focusBoundSeconds;
     int budget = maxFocusSearch;
     for (const AccessibilityTree::Application& app : tree_.applications()) {
         // Our own windows would have to answer on this very thread.

@@ -54,6 +54,11 @@ public:
     DesktopProbes(AccessibilityTree& tree, WindowStack& windows, std::int32_t ownPid,
                   std::function<bool(Point)> ownWindowScrolls = {});
 
+    // The time bounds in use: the constants above, unless a test on a loaded machine, where the
+    // bus itself is slow, widens them (the bounds are tested on the in-memory tree).
+    double scrollBoundSeconds = scrollProbeSeconds;
+    double focusBoundSeconds = focusProbeSeconds;
+
     bool isScrollable(Point p) override;
     std::optional<std::int32_t> appUnder(Point p) override;
     bool ownWindowScrolls(Point p) override;

@@ -125,7 +125,7 @@ std::optional<QList<QVariant>> AtspiTree::call(const std::string& service, const
                                                           QString::fromStdString(path), interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply =
-        QDBusConnection(QString::fromStdString(busName_)).call(message, QDBus::Block, requestTimeoutMs);
+        QDBusConnection(QString::fromStdString(busName_)).call(message, QDBus::Block, requestTimeout);
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     return reply.arguments();
 }

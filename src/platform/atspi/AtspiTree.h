@@ -28,6 +28,10 @@ public:
     // Seconds between attempts to find an accessibility bus that was not there.
     static constexpr double reconnectSeconds = 5;
 
+    // The bound in use for each request: requestTimeoutMs, unless a test on a loaded machine
+    // widens it.
+    int requestTimeout = requestTimeoutMs;
+
     AtspiTree();
     ~AtspiTree() override;
     AtspiTree(const AtspiTree&) = delete;

@@ -104,6 +104,11 @@ protected:
         ASSERT_NE(connection, nullptr);
         stack = std::make_unique<X11WindowStack>(*connection);
         probes = std::make_unique<DesktopProbes>(tree, *stack, static_cast<std::int32_t>(::getpid()));
+        // What is probed here is the walk over a real tree, not its speed: a test machine under
+        // load answers D-Bus slowly, and the bounds are tested on the in-memory tree.
+        tree.requestTimeout = 2000;
+        probes->scrollBoundSeconds = 5;
+        probes->focusBoundSeconds = 5;
         QUORVIA_NEEDS(tree.reachBus(), "the accessibility bus (at-spi2-core)");
     }
 

@@ -190,6 +190,9 @@ void BackgroundAgent::unregisterAgent() {
     std::error_code ignored;
     fs::remove(unitPath(), ignored);
     systemctl({"daemon-reload"});
+    // The package's unit would still start the driver on the next plug-in: masking puts a link to
+    // nothing where the user's own unit was, and the next install writes over it.
+    if (environment_.systemUnit) systemctl({"mask", unitName()});
     log("start-on-plug-in agent removed");
 }
 

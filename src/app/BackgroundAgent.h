@@ -28,6 +28,9 @@ public:
         std::optional<std::string> jobTemplate;
         // This process's control groups, as /proc/self/cgroup lists them.
         std::string controlGroups;
+        // A unit of the same name installed for every user (by the package), which the touch
+        // screen rules start even when the user has no unit of their own.
+        bool systemUnit = false;
     };
 
     BackgroundAgent(CommandRunner& runner, Environment environment);

@@ -248,6 +248,22 @@ TEST_F(BackgroundAgentTest, UnregisterDisablesDeletesAndReloadsAndAlwaysSaysRemo
     }
 }
 
+TEST_F(BackgroundAgentTest, WithThePackagesUnitUnregisterMasksItAndTheNextRegisterUnmasks) {
+    environment.systemUnit = true;
+    install(unitFor("/opt/quorvia/bin/quorvia"));
+    runner.commands.clear();
+    agent().unregisterAgent();
+    EXPECT_EQ(runner.commands, (std::vector<Command>{disable, reload, systemctl({"mask", unit})}));
+
+    // What systemctl mask leaves: a link to nothing where the user's unit was.
+    fs::create_symlink("/dev/null", unitPath());
+    runner.commands.clear();
+    runner.status = [](const Command&) { return 0; };
+    agent().registerAgent();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(unitPath()))) << "the link is written over";
+    EXPECT_EQ(runner.commands, (std::vector<Command>{reload, enable}));
+}
+
 TEST_F(BackgroundAgentTest, LaunchedByAgentOnlyInsideTheUserUnitNamedForTheProduct) {
     struct Row {
         const char* name;

@@ -48,6 +48,10 @@ BackgroundAgent::Environment linuxAgentEnvironment(const fs::path& executable) {
             }
         }
     }
+    std::error_code error;
+    for (const char* folder : {"/usr/lib/systemd/user", "/etc/systemd/user", "/usr/local/lib/systemd/user"}) {
+        environment.systemUnit = environment.systemUnit || fs::exists(fs::path(folder) / BackgroundAgent::unitName(), error);
+    }
     if (FileContents groups = readTextFile("/proc/self/cgroup", 64 * kibibyte)) {
         environment.controlGroups = std::move(groups.bytes);
     }

@@ -308,14 +308,22 @@ void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
 void AppDelegate::refreshDisplay() {
     // A touch that goes on while its display goes away or moves would land elsewhere with the
     // button down: the engine lets go where the finger was instead.
+    // Whether the mapper's display changed under it.
     const auto choose = [](DisplayMapper& mapper, GestureEngine& engine) {
         const std::optional<DisplayID> before = mapper.displayID;
         const Rect bounds = mapper.bounds;
         mapper.refresh();
-        if (before && (mapper.displayID != before || mapper.bounds != bounds)) engine.reset();
+        const bool moved = before && (mapper.displayID != before || mapper.bounds != bounds);
+        if (moved) engine.reset();
+        return moved;
     };
     mapper_.excluded.clear();
-    choose(mapper_, engine_);
+    if (choose(mapper_, engine_) && calibrator_ && calibrator_->active()) {
+        // Its targets were drawn for a display that is gone or elsewhere: taps on them would
+        // measure nothing. The settings stay as they were.
+        log("calibration cancelled: the touch screen's display changed");
+        calibrator_->cancel();
+    }
     std::set<DisplayID> used;
     if (mapper_.displayID) used.insert(*mapper_.displayID);
     for (auto& [key, extra] : extras_) {

@@ -513,6 +513,22 @@ TEST_F(AppDelegateTest, ATapIntoATextFieldBringsTheKeyboardToTheTouchedDisplay) 
     EXPECT_FALSE(app.keyboard()->isVisible()) << "the last screen went";
 }
 
+TEST_F(AppDelegateTest, ACalibrationWhoseDisplayGoesIsCancelledAndChangesNothing) {
+    delegate->launch();
+    const HidDevice primary = plug();
+    const Config before = delegate->config();
+    menu.actions.calibrate();
+    ASSERT_TRUE(calibration.open);
+    displays.list.erase(displays.list.begin());  // the display it was drawn on is unplugged
+    delegate->refreshDisplay();
+    EXPECT_FALSE(calibration.open);
+    EXPECT_THAT(log.lines, Contains("calibration cancelled: the touch screen's display changed"));
+    for (int i = 0; i < 5; ++i) touch(primary, 410, 380);
+    lift(primary);
+    EXPECT_THAT(kinds(), Contains(Kind::press)) << "the screen's taps reach its engine again";
+    EXPECT_EQ(delegate->config(), before);
+}
+
 TEST_F(AppDelegateTest, CalibratingWithoutATouchDisplayOnlyLogs) {
     SimDisplays none;
     AppDelegate alone(ports(none, menu));

@@ -1,6 +1,6 @@
 // The overlay window on a private Xvfb: not shown without a compositor (said once); with one, an
 // override-redirect window whose circles are drawn translucent and let clicks through to the
-// window below.
+// window below, with or without a window manager.
 #include "platform/qt/QtOverlayWindow.h"
 
 #include <gmock/gmock.h>
@@ -44,6 +44,19 @@ protected:
         argv.push_back(nullptr);
         argc = static_cast<int>(arguments.size());
         application = std::make_unique<QApplication>(argc, argv.data());
+    }
+
+    // A click at p, where a circle is shown, reaches the test window below.
+    void clickReachesTheWindowBelow(Subprocess& below, int x, int y) {
+        ::Display* display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        const std::string press = "press left " + std::to_string(x) + "," + std::to_string(y) + "\n";
+        EXPECT_TRUE(below.waitForOut(press, 5)) << below.out();
     }
 
     std::unique_ptr<Subprocess> onServer(const std::vector<std::string>& command) const {
@@ -91,15 +104,27 @@ TEST_F(QtOverlayWindowTest, ShowsOnlyWithACompositorThenDrawsCirclesThatClicksPa
     EXPECT_GT(image.pixelColor(100 + 21, 100).alphaF(), 0.7);
     EXPECT_EQ(image.pixelColor(300, 300).alpha(), 0);
 
-    XTestFakeMotionEvent(x, -1, 100, 100, CurrentTime);
-    XTestFakeButtonEvent(x, 1, True, CurrentTime);
-    XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    XSync(x, False);
     XCloseDisplay(x);
-    EXPECT_TRUE(below->waitForOut("press left 100,100\n", 5)) << below->out();
+    clickReachesTheWindowBelow(*below, 100, 100);
 
     overlay.close();
     EXPECT_FALSE(overlay.widget()->isVisible());
+}
+
+TEST_F(QtOverlayWindowTest, UnderAWindowManagerClicksStillPassThrough) {
+    QUORVIA_NEEDS(::access("/usr/bin/openbox", X_OK) == 0, "openbox");
+    const std::unique_ptr<Subprocess> manager = onServer({"/usr/bin/openbox", "--sm-disable"});
+    const std::unique_ptr<Subprocess> composite = onServer({compositor});
+    ASSERT_TRUE(EventLoop::runUntil([] { return QtOverlayWindow::compositorRunning(); }, 10)) << "no compositor";
+    const std::unique_ptr<Subprocess> below = onServer({QUORVIA_TEST_WINDOW});
+    ASSERT_TRUE(below->waitForOut("ready\n", 20)) << below->err();
+
+    QtOverlayWindow overlay;
+    ASSERT_TRUE(overlay.open({0, 0, 640, 480}).has_value());
+    overlay.place(1, {320, 240});
+    EventLoop::runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(overlay.widget()->isVisible());
+    clickReachesTheWindowBelow(*below, 320, 240);
 }
 
 }  // namespace

@@ -44,8 +44,12 @@ protected:
         Servers() {
             char pattern[] = "/tmp/quorvia-atspi-XXXXXX";
             if (::mkdtemp(pattern) != nullptr) runtimeDir = pattern;  // 0700, as the bus and the toolkits want it
-            sessionBus = std::make_unique<Subprocess>(
-                std::vector<std::string>{sessionBusDaemon, "--session", "--nofork", "--print-address"});
+            // The bus starts the accessibility bus's launcher with its own environment: it must
+            // be this desktop's, or test programs running side by side share one runtime folder
+            // and one accessibility bus.
+            sessionBus = std::make_unique<Subprocess>(std::vector<std::string>{
+                "/usr/bin/env", "XDG_RUNTIME_DIR=" + runtimeDir, "DISPLAY=" + xvfb->name(), "GSETTINGS_BACKEND=memory",
+                sessionBusDaemon, "--session", "--nofork", "--print-address"});
             if (sessionBus->waitForOut("\n", 10)) busAddress = sessionBus->out().substr(0, sessionBus->out().find('\n'));
         }
         ~Servers() {

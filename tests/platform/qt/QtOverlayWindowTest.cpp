@@ -23,6 +23,7 @@
 
 // Last: X11's macros clash with names above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 namespace quorvia {
@@ -57,6 +58,24 @@ protected:
         XCloseDisplay(display);
         const std::string press = "press left " + std::to_string(x) + "," + std::to_string(y) + "\n";
         EXPECT_TRUE(below.waitForOut(press, 5)) << below.out();
+    }
+
+    // Whether a window manager has announced itself on the root window.
+    bool windowManagerRunning() const {
+        ::Display* display = XOpenDisplay(server.name().c_str());
+        if (display == nullptr) return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool found =
+            XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                               0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            count == 1;
+        if (data != nullptr) XFree(data);
+        XCloseDisplay(display);
+        return found;
     }
 
     std::unique_ptr<Subprocess> onServer(const std::vector<std::string>& command) const {
@@ -113,11 +132,14 @@ TEST_F(QtOverlayWindowTest, ShowsOnlyWithACompositorThenDrawsCirclesThatClicksPa
 
 TEST_F(QtOverlayWindowTest, UnderAWindowManagerClicksStillPassThrough) {
     QUORVIA_NEEDS(::access("/usr/bin/openbox", X_OK) == 0, "openbox");
-    const std::unique_ptr<Subprocess> manager = onServer({"/usr/bin/openbox", "--sm-disable"});
-    const std::unique_ptr<Subprocess> composite = onServer({compositor});
-    ASSERT_TRUE(EventLoop::runUntil([] { return QtOverlayWindow::compositorRunning(); }, 10)) << "no compositor";
+    // The window below is up first; the manager then takes it over, as it takes every window
+    // already on screen when it starts.
     const std::unique_ptr<Subprocess> below = onServer({QUORVIA_TEST_WINDOW});
     ASSERT_TRUE(below->waitForOut("ready\n", 20)) << below->err();
+    const std::unique_ptr<Subprocess> manager = onServer({"/usr/bin/openbox", "--sm-disable"});
+    ASSERT_TRUE(EventLoop::runUntil([&] { return windowManagerRunning(); }, 20)) << "openbox did not start";
+    const std::unique_ptr<Subprocess> composite = onServer({compositor});
+    ASSERT_TRUE(EventLoop::runUntil([] { return QtOverlayWindow::compositorRunning(); }, 10)) << "no compositor";
 
     QtOverlayWindow overlay;
     ASSERT_TRUE(overlay.open({0, 0, 640, 480}).has_value());

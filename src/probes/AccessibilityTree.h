@@ -41,7 +41,24 @@ public:
         std::optional<AccessibleElement> focused;
     };
 
+    // Reads a probe is about to make of one element.
+    struct Reads {
+        bool role = false;
+        bool states = false;
+        bool extents = false;
+        bool children = false;
+        bool parent = false;
+        std::optional<Point> childAt;
+    };
+
     virtual ~AccessibilityTree() = default;
+
+    // Announces reads the probe will make soon, so that a tree whose requests cross a bus sends
+    // them all at once and their round trips overlap; the reads that follow are answered from
+    // those replies. A tree that cannot do better ignores it. settle() drops what was announced
+    // but not read, so no answer outlives the probe that asked.
+    virtual void expect(const AccessibleElement&, const Reads&) {}
+    virtual void settle() {}
 
     // Seconds of a monotonic clock, for the probes' time bounds.
     virtual double now() = 0;

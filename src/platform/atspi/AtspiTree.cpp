@@ -1,18 +1,12 @@
 #include "platform/atspi/AtspiTree.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QMap>
-#include <QStringList>
-#include <QList>
-#include <QVariant>
+#include <dbus/dbus.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "platform/atspi/AtspiReply.h"
 #include "platform/x11/X11Scale.h"
 #include "settings/Clock.h"
 
@@ -23,14 +17,14 @@ namespace {
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
 constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
+constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* registry = "org.a11y.atspi.Registry";
 constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
-constexpr const char* nullPath = "/org/a11y/atspi/null";
-constexpr unsigned screenCoordinates = 0;  // ATSPI_COORD_TYPE_SCREEN
+constexpr dbus_uint32_t screenCoordinates = 0;  // ATSPI_COORD_TYPE_SCREEN
 
 // AtspiCollectionMatchType and AtspiCollectionSortOrder.
-constexpr int matchAll = 1;
-constexpr unsigned sortCanonical = 1;
+constexpr dbus_int32_t matchAll = 1;
+constexpr dbus_uint32_t sortCanonical = 1;
 
 // Bits of AT-SPI's state set (AtspiStateType).
 constexpr unsigned stateActive = 1;
@@ -38,188 +32,297 @@ constexpr unsigned stateEditable = 7;
 constexpr unsigned stateFocused = 12;
 constexpr unsigned stateShowing = 25;
 
-std::optional<AccessibleElement> readReference(const QDBusArgument& argument) {
-    QString owner;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> owner >> path;
-    argument.endStructure();
-    if (owner.isEmpty() || path.path().isEmpty() || path.path() == nullPath) return std::nullopt;
-    return AccessibleElement{owner.toStdString(), path.path().toStdString()};
-}
+std::string key(const AccessibleElement& e) { return e.owner + '\n' + e.path; }
 
-std::optional<AccessibleElement> reference(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-    const auto argument = value.value<QDBusArgument>();
-    if (argument.currentSignature() != "(so)") return std::nullopt;
-    return readReference(argument);
-}
-
-// The references of an a(so) reply.
-std::vector<AccessibleElement> references(const QList<QVariant>& reply) {
-    std::vector<AccessibleElement> all;
-    if (reply.isEmpty() || reply.first().metaType() != QMetaType::fromType<QDBusArgument>()) return all;
-    const auto argument = reply.first().value<QDBusArgument>();
-    if (argument.currentSignature() != "a(so)") return all;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        if (std::optional<AccessibleElement> e = readReference(argument)) all.push_back(std::move(*e));
+DBusMessage* methodCall(const std::string& service, const std::string& path, const char* interface,
+                        const char* method) {
+    // libdbus refuses (and would abort on) names and paths that are not valid: they come from
+    // other applications' replies, so check them here.
+    if (!dbus_validate_bus_name(service.c_str(), nullptr) || !dbus_validate_path(path.c_str(), nullptr)) {
+        return nullptr;
     }
-    argument.endArray();
-    return all;
+    return dbus_message_new_method_call(service.c_str(), path.c_str(), interface, method);
 }
 
-std::string uniqueName(const char* what) {
-    static std::atomic<int> counter{0};
-    return std::string("quorvia-atspi-") + what + "-" + std::to_string(counter++);
+// A match rule of the focused state alone, asked for the first match in the whole subtree:
+// (aiia{ss}iaiiasib) u i b.
+void appendFocusRule(DBusMessage* message) {
+    DBusMessageIter args;
+    dbus_message_iter_init_append(message, &args);
+    DBusMessageIter rule;
+    dbus_message_iter_open_container(&args, DBUS_TYPE_STRUCT, nullptr, &rule);
+    DBusMessageIter list;
+    dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "i", &list);
+    const dbus_int32_t words[2] = {static_cast<dbus_int32_t>(1u << stateFocused), 0};
+    for (const dbus_int32_t word : words) dbus_message_iter_append_basic(&list, DBUS_TYPE_INT32, &word);
+    dbus_message_iter_close_container(&rule, &list);
+    dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "{ss}", &list);
+    dbus_message_iter_close_container(&rule, &list);
+    dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "i", &list);
+    dbus_message_iter_close_container(&rule, &list);
+    dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "s", &list);
+    dbus_message_iter_close_container(&rule, &list);
+    dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+    const dbus_bool_t invert = FALSE;
+    dbus_message_iter_append_basic(&rule, DBUS_TYPE_BOOLEAN, &invert);
+    dbus_message_iter_close_container(&args, &rule);
+    const dbus_int32_t count = 1;
+    const dbus_bool_t traverse = TRUE;
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &sortCanonical);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &count);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_BOOLEAN, &traverse);
 }
 
 }  // namespace
 
-AtspiTree::AtspiTree() : sessionName_(uniqueName("session")), busName_(uniqueName("a11y")) {}
+// A reply owned until it is read.
+struct AtspiTree::Reply {
+    DBusMessage* message = nullptr;
+    Reply() = default;
+    explicit Reply(DBusMessage* m) : message(m) {}
+    Reply(Reply&& other) noexcept : message(std::exchange(other.message, nullptr)) {}
+    Reply& operator=(Reply&&) = delete;
+    ~Reply() {
+        if (message) dbus_message_unref(message);
+    }
+    AtspiReply read() const { return AtspiReply(message); }
+};
 
-AtspiTree::~AtspiTree() {
-    QDBusConnection::disconnectFromBus(QString::fromStdString(busName_));
-    QDBusConnection::disconnectFromBus(QString::fromStdString(sessionName_));
+AtspiTree::AtspiTree() {
+    // Qt's own D-Bus thread uses the same library: make it safe for both.
+    dbus_threads_init_default();
 }
+
+AtspiTree::~AtspiTree() { disconnect(); }
 
 double AtspiTree::now() { return quorvia::now(); }
 
+void AtspiTree::disconnect() {
+    settle();
+    if (bus_ == nullptr) return;
+    dbus_connection_close(bus_);
+    dbus_connection_unref(bus_);
+    bus_ = nullptr;
+}
+
 bool AtspiTree::reachBus() {
-    const QString busName = QString::fromStdString(busName_);
-    if (connected_) {
-        if (QDBusConnection(busName).isConnected()) return true;
-        connected_ = false;
-        QDBusConnection::disconnectFromBus(busName);
+    if (bus_ != nullptr) {
+        if (dbus_connection_get_is_connected(bus_)) return true;
+        disconnect();
     }
     const double time = now();
     if (time - lastAttempt_ < reconnectSeconds) return false;
     lastAttempt_ = time;
 
-    const QString sessionName = QString::fromStdString(sessionName_);
-    QDBusConnection session = QDBusConnection(sessionName);
-    if (!session.isConnected()) {
-        QDBusConnection::disconnectFromBus(sessionName);
-        session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, sessionName);
-        if (!session.isConnected()) return false;
-    }
-    const QDBusMessage reply = session.call(
-        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"), QDBus::Block,
-        findBusTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-    const QString address = reply.arguments().first().toString();
-    if (address.isEmpty()) return false;
-    if (!QDBusConnection::connectToBus(address, busName).isConnected()) {
-        QDBusConnection::disconnectFromBus(busName);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* session = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+    if (session == nullptr) return false;
+    dbus_connection_set_exit_on_disconnect(session, FALSE);
+    DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    const Reply address(ask ? dbus_connection_send_with_reply_and_block(session, ask, findBusTimeoutMs, &error)
+                            : nullptr);
+    dbus_error_free(&error);
+    if (ask) dbus_message_unref(ask);
+    dbus_connection_close(session);
+    dbus_connection_unref(session);
+    const std::optional<std::string> text = address.read().text();
+    if (!text || text->empty()) return false;
+
+    bus_ = dbus_connection_open_private(text->c_str(), &error);
+    dbus_error_free(&error);
+    if (bus_ == nullptr) return false;
+    dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+    if (!dbus_bus_register(bus_, &error)) {
+        dbus_error_free(&error);
+        disconnect();
         return false;
     }
-    connected_ = true;
     return true;
 }
 
-std::optional<QList<QVariant>> AtspiTree::call(const std::string& service, const std::string& path,
-                                               const char* interface, const char* method,
-                                               const QList<QVariant>& arguments) {
-    if (!reachBus()) return std::nullopt;
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromStdString(service),
-                                                          QString::fromStdString(path), interface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply =
-        QDBusConnection(QString::fromStdString(busName_)).call(message, QDBus::Block, requestTimeout);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    return reply.arguments();
+DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point at) {
+    DBusMessage* message = nullptr;
+    switch (method) {
+        case Method::children: return methodCall(e.owner, e.path, accessibleInterface, "GetChildren");
+        case Method::role: return methodCall(e.owner, e.path, accessibleInterface, "GetRoleName");
+        case Method::states: return methodCall(e.owner, e.path, accessibleInterface, "GetState");
+        case Method::extents:
+            message = methodCall(e.owner, e.path, componentInterface, "GetExtents");
+            if (message) dbus_message_append_args(message, DBUS_TYPE_UINT32, &screenCoordinates, DBUS_TYPE_INVALID);
+            return message;
+        case Method::parent: {
+            message = methodCall(e.owner, e.path, propertiesInterface, "Get");
+            const char* interface = accessibleInterface;
+            const char* property = "Parent";
+            if (message) {
+                dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                                         DBUS_TYPE_INVALID);
+            }
+            return message;
+        }
+        case Method::childAt: {
+            message = methodCall(e.owner, e.path, componentInterface, "GetAccessibleAtPoint");
+            const double scale = X11Scale::pixelsPerPoint();
+            const double x = std::floor(at.x * scale);
+            const double y = std::floor(at.y * scale);
+            if (!message || !(std::abs(x) < 2e9 && std::abs(y) < 2e9)) break;
+            const dbus_int32_t px = static_cast<dbus_int32_t>(x);
+            const dbus_int32_t py = static_cast<dbus_int32_t>(y);
+            dbus_message_append_args(message, DBUS_TYPE_INT32, &px, DBUS_TYPE_INT32, &py, DBUS_TYPE_UINT32,
+                                     &screenCoordinates, DBUS_TYPE_INVALID);
+            return message;
+        }
+        case Method::focusSearch:
+            message = methodCall(e.owner, e.path, collectionInterface, "GetMatches");
+            if (message) appendFocusRule(message);
+            return message;
+    }
+    if (message) dbus_message_unref(message);
+    return nullptr;
 }
 
-std::optional<QList<QVariant>> AtspiTree::call(const AccessibleElement& e, const char* interface,
-                                               const char* method, const QList<QVariant>& arguments) {
-    return call(e.owner, e.path, interface, method, arguments);
+void AtspiTree::send(const AccessibleElement& e, Method method, Point at) {
+    const auto same = [&](const Sent& s) {
+        return s.method == method && s.element == e && (method != Method::childAt || (s.at.x == at.x && s.at.y == at.y));
+    };
+    if (std::any_of(sent_.begin(), sent_.end(), same)) return;
+    if (!reachBus()) return;
+    DBusMessage* message = request(e, method, at);
+    if (message == nullptr) return;
+    DBusPendingCall* call = nullptr;
+    const bool queued = dbus_connection_send_with_reply(bus_, message, &call, requestTimeout);
+    dbus_message_unref(message);
+    if (!queued || call == nullptr) return;
+    sent_.push_back({e, method, at, call});
+}
+
+AtspiTree::Reply AtspiTree::answer(const AccessibleElement& e, Method method, Point at) {
+    send(e, method, at);
+    const auto it = std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) {
+        return s.method == method && s.element == e && (method != Method::childAt || (s.at.x == at.x && s.at.y == at.y));
+    });
+    if (it == sent_.end()) return {};
+    DBusPendingCall* call = it->call;
+    sent_.erase(it);
+    // Writes out every request queued so far, then waits for this one's reply or its time-out.
+    dbus_pending_call_block(call);
+    Reply reply(dbus_pending_call_steal_reply(call));
+    dbus_pending_call_unref(call);
+    drain();
+    return reply;
+}
+
+void AtspiTree::drain() {
+    if (bus_ == nullptr) return;
+    while (DBusMessage* unasked = dbus_connection_pop_message(bus_)) dbus_message_unref(unasked);
+}
+
+void AtspiTree::expect(const AccessibleElement& e, const Reads& reads) {
+    if (reads.role && !roles_.contains(key(e))) send(e, Method::role);
+    if (reads.states) send(e, Method::states);
+    if (reads.extents) send(e, Method::extents);
+    if (reads.children) send(e, Method::children);
+    if (reads.parent) send(e, Method::parent);
+    if (reads.childAt) send(e, Method::childAt, *reads.childAt);
+    // Out on the wire now, so the application works on them while the caller waits for others.
+    if (bus_ != nullptr) dbus_connection_flush(bus_);
+}
+
+void AtspiTree::settle() {
+    for (const Sent& s : sent_) {
+        dbus_pending_call_cancel(s.call);
+        dbus_pending_call_unref(s.call);
+    }
+    sent_.clear();
+    drain();
 }
 
 std::vector<AccessibilityTree::Application> AtspiTree::applications() {
     std::vector<Application> apps;
-    for (AccessibleElement& root : children(AccessibleElement{registry, rootPath})) {
-        auto pid = pids_.find(root.owner);
-        if (pid == pids_.end()) {
-            const auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "GetConnectionUnixProcessID", {QString::fromStdString(root.owner)});
-            if (!reply || reply->isEmpty()) continue;
-            pid = pids_.emplace(root.owner, static_cast<std::int32_t>(reply->first().toUInt())).first;
+    std::vector<AccessibleElement> roots = children(AccessibleElement{registry, rootPath});
+    if (bus_ == nullptr) return apps;
+    // The bus names not seen before, asked for their process ids all at once.
+    std::vector<std::pair<std::string, DBusPendingCall*>> asked;
+    for (const AccessibleElement& root : roots) {
+        if (pids_.contains(root.owner) ||
+            std::any_of(asked.begin(), asked.end(), [&](const auto& a) { return a.first == root.owner; })) {
+            continue;
         }
-        apps.push_back({std::move(root), pid->second});
+        const char* name = root.owner.c_str();
+        DBusMessage* message = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                            "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+        if (message == nullptr) continue;
+        DBusPendingCall* call = nullptr;
+        if (dbus_validate_bus_name(name, nullptr) &&
+            dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
+            dbus_connection_send_with_reply(bus_, message, &call, requestTimeout) && call != nullptr) {
+            asked.emplace_back(root.owner, call);
+        }
+        dbus_message_unref(message);
+    }
+    for (const auto& [owner, call] : asked) {
+        dbus_pending_call_block(call);
+        const Reply reply(dbus_pending_call_steal_reply(call));
+        dbus_pending_call_unref(call);
+        if (const std::optional<std::uint32_t> pid = reply.read().number()) {
+            pids_.emplace(owner, static_cast<std::int32_t>(*pid));
+        }
+    }
+    drain();
+    for (AccessibleElement& root : roots) {
+        const auto pid = pids_.find(root.owner);
+        if (pid != pids_.end()) apps.push_back({std::move(root), pid->second});
     }
     return apps;
 }
 
 std::optional<AccessibleElement> AtspiTree::childAt(const AccessibleElement& e, Point p) {
-    const double scale = X11Scale::pixelsPerPoint();
-    const auto reply = call(e, componentInterface, "GetAccessibleAtPoint",
-                            {static_cast<int>(std::floor(p.x * scale)), static_cast<int>(std::floor(p.y * scale)),
-                             screenCoordinates});
-    if (!reply || reply->isEmpty()) return std::nullopt;
-    return reference(reply->first());
+    return answer(e, Method::childAt, p).read().reference();
 }
 
 std::optional<AccessibleElement> AtspiTree::parent(const AccessibleElement& e) {
-    const auto reply = call(e, "org.freedesktop.DBus.Properties", "Get",
-                            {QString(accessibleInterface), QString("Parent")});
-    if (!reply || reply->isEmpty()) return std::nullopt;
-    return reference(reply->first().value<QDBusVariant>().variant());
+    return answer(e, Method::parent).read().referenceInVariant();
 }
 
 std::vector<AccessibleElement> AtspiTree::children(const AccessibleElement& e) {
-    const auto reply = call(e, accessibleInterface, "GetChildren", {});
-    return reply ? references(*reply) : std::vector<AccessibleElement>{};
+    return answer(e, Method::children).read().references();
 }
 
 std::string AtspiTree::role(const AccessibleElement& e) {
-    const auto reply = call(e, accessibleInterface, "GetRoleName", {});
-    if (!reply || reply->isEmpty()) return {};
-    return reply->first().toString().toStdString();
+    const std::string k = key(e);
+    if (const auto known = roles_.find(k); known != roles_.end()) return known->second;
+    const std::optional<std::string> name = answer(e, Method::role).read().text();
+    if (!name) return {};
+    if (roles_.size() >= rolesRemembered) roles_.clear();
+    roles_.emplace(k, *name);
+    return *name;
 }
 
 AccessibleStates AtspiTree::states(const AccessibleElement& e) {
-    const auto reply = call(e, accessibleInterface, "GetState", {});
-    if (!reply || reply->isEmpty()) return {};
-    QList<unsigned> words;
-    const QVariant& value = reply->first();
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        const auto argument = value.value<QDBusArgument>();
-        if (argument.currentSignature() != "au") return {};
-        argument >> words;
-    } else if (value.canConvert<QList<unsigned>>()) {
-        words = value.value<QList<unsigned>>();
-    }
-    const auto has = [&](unsigned bit) { return words.size() > 0 && (words[0] & (1u << bit)) != 0; };
+    const std::optional<std::vector<std::uint32_t>> words = answer(e, Method::states).read().words();
+    if (!words || words->empty()) return {};
+    const auto has = [&](unsigned bit) { return ((*words)[0] & (1u << bit)) != 0; };
     return {.active = has(stateActive), .editable = has(stateEditable), .focused = has(stateFocused),
             .showing = has(stateShowing)};
 }
 
 std::optional<Rect> AtspiTree::extents(const AccessibleElement& e) {
-    const auto reply = call(e, componentInterface, "GetExtents", {screenCoordinates});
-    if (!reply || reply->isEmpty() || reply->first().metaType() != QMetaType::fromType<QDBusArgument>()) {
-        return std::nullopt;
-    }
-    const auto argument = reply->first().value<QDBusArgument>();
-    if (argument.currentSignature() != "(iiii)") return std::nullopt;
-    int x = 0, y = 0, width = 0, height = 0;
-    argument.beginStructure();
-    argument >> x >> y >> width >> height;
-    argument.endStructure();
+    const std::optional<std::array<std::int32_t, 4>> box = answer(e, Method::extents).read().box();
+    if (!box) return std::nullopt;
     const double scale = X11Scale::pixelsPerPoint();
-    return Rect{x / scale, y / scale, width / scale, height / scale};
+    return Rect{(*box)[0] / scale, (*box)[1] / scale, (*box)[2] / scale, (*box)[3] / scale};
 }
 
-// A match rule of the focused state alone, asked for the first match in the whole subtree. Qt
-// offers no Collection interface and answers with an error: the probes then walk the tree.
+// Qt offers no Collection interface and answers with an error: the probes then walk the tree.
 AccessibilityTree::FocusSearch AtspiTree::focusedWithin(const AccessibleElement& e) {
-    QDBusArgument rule;
-    rule.beginStructure();
-    rule << QList<int>{static_cast<int>(1u << stateFocused), 0} << matchAll << QMap<QString, QString>{} << matchAll
-         << QList<int>{} << matchAll << QStringList{} << matchAll << false;
-    rule.endStructure();
-    const auto reply = call(e, collectionInterface, "GetMatches", {QVariant::fromValue(rule), sortCanonical, 1, true});
-    if (!reply) return {};
-    std::vector<AccessibleElement> found = references(*reply);
+    const Reply reply = answer(e, Method::focusSearch);
+    if (!reply.message || dbus_message_get_type(reply.message) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return {};
+    std::vector<AccessibleElement> found = reply.read().references();
     if (found.empty()) return {true, std::nullopt};
     return {true, std::move(found.front())};
 }

@@ -3,19 +3,23 @@
 //
 // The bus is found through the session bus (org.a11y.Bus.GetAddress) on first use and again at
 // most every reconnectSeconds while it is missing, so a desktop without it answers "nothing" at
-// once. Every call blocks for at most requestTimeoutMs without running the event loop. Positions
-// are X11 root pixels on the bus and display points here: the one scale of X11Scale converts.
+// once. The tree keeps its own connection and waits for replies on the calling thread, without
+// running any event loop: every request is bounded by requestTimeoutMs. Requests announced with
+// expect() are sent together, so one probe costs a few round trips rather than one per read.
+// Positions are X11 root pixels on the bus and display points here: the one scale of X11Scale
+// converts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "probes/AccessibilityTree.h"
 
-class QDBusMessage;
-class QVariant;
-template <typename T>
-class QList;
+struct DBusConnection;
+struct DBusMessage;
+struct DBusPendingCall;
 
 namespace quorvia {
 
@@ -27,6 +31,8 @@ public:
     static constexpr int findBusTimeoutMs = 250;
     // Seconds between attempts to find an accessibility bus that was not there.
     static constexpr double reconnectSeconds = 5;
+    // Roles remembered; the memory is cleared when it is full.
+    static constexpr std::size_t rolesRemembered = 4096;
 
     // The bound in use for each request: requestTimeoutMs, unless a test on a loaded machine
     // widens it.
@@ -50,19 +56,37 @@ public:
     std::optional<Rect> extents(const AccessibleElement& e) override;
     FocusSearch focusedWithin(const AccessibleElement& e) override;
     void exposeFullTree(std::int32_t pid) override;
+    void expect(const AccessibleElement& e, const Reads& reads) override;
+    void settle() override;
 
 private:
-    // The reply's arguments, or none on an error, a time-out or no bus.
-    std::optional<QList<QVariant>> call(const std::string& service, const std::string& path, const char* interface,
-                                        const char* method, const QList<QVariant>& arguments);
-    std::optional<QList<QVariant>> call(const AccessibleElement& e, const char* interface, const char* method,
-                                        const QList<QVariant>& arguments);
+    enum class Method { children, role, states, extents, parent, childAt, focusSearch };
+    struct Sent {
+        AccessibleElement element;
+        Method method;
+        Point at;
+        DBusPendingCall* call;
+    };
+    struct Reply;
 
-    std::string sessionName_;
-    std::string busName_;
-    bool connected_ = false;
+    // The request for one read; none when the element's names would not make a valid message.
+    static DBusMessage* request(const AccessibleElement& e, Method method, Point at);
+    void disconnect();
+    // Sends the request for one read, unless one for it is already on its way.
+    void send(const AccessibleElement& e, Method method, Point at = {});
+    // The reply to the request for this read, sent now when it was not announced; empty on an
+    // error, a time-out or no bus.
+    Reply answer(const AccessibleElement& e, Method method, Point at = {});
+    // Drops the messages the bus sends unasked (signals), so they do not pile up unread.
+    void drain();
+
+    DBusConnection* bus_ = nullptr;
     double lastAttempt_ = -1e300;
+    std::vector<Sent> sent_;
     std::unordered_map<std::string, std::int32_t> pids_;  // bus names are never reused
+    // An element's role does not change over its life, and its path is not given to another
+    // element of the application.
+    std::unordered_map<std::string, std::string> roles_;
 };
 
 }  // namespace quorvia

@@ -41,14 +41,14 @@ public:
         std::optional<AccessibleElement> focused;
     };
 
-    // Reads a probe is about to make of one element.
-    struct Reads {
-        bool role = false;
-        bool states = false;
-        bool extents = false;
-        bool children = false;
-        bool parent = false;
-        std::optional<Point> childAt;
+    // Reads a probe is about to make of one element, or-ed together.
+    enum Reads : unsigned {
+        readsRole = 1,
+        readsStates = 2,
+        readsExtents = 4,
+        readsChildren = 8,
+        readsParent = 16,
+        readsChildAt = 32,  // at the point given
     };
 
     virtual ~AccessibilityTree() = default;
@@ -57,7 +57,7 @@ public:
     // them all at once and their round trips overlap; the reads that follow are answered from
     // those replies. A tree that cannot do better ignores it. settle() drops what was announced
     // but not read, so no answer outlives the probe that asked.
-    virtual void expect(const AccessibleElement&, const Reads&) {}
+    virtual void expect(const AccessibleElement&, unsigned /*reads*/, Point /*at*/ = {}) {}
     virtual void settle() {}
 
     // Seconds of a monotonic clock, for the probes' time bounds.

@@ -4,12 +4,21 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace quorvia {
 
 namespace {
+
+using Reads = AccessibilityTree::Reads;
+constexpr unsigned readsRole = Reads::readsRole;
+constexpr unsigned readsStates = Reads::readsStates;
+constexpr unsigned readsExtents = Reads::readsExtents;
+constexpr unsigned readsChildren = Reads::readsChildren;
+constexpr unsigned readsParent = Reads::readsParent;
+constexpr unsigned readsChildAt = Reads::readsChildAt;
 
 bool isOneOf(std::string_view role, std::initializer_list<std::string_view> roles) {
     return std::find(roles.begin(), roles.end(), role) != roles.end();
@@ -53,20 +62,16 @@ std::optional<std::int32_t> DesktopProbes::appUnder(Point p) {
 bool DesktopProbes::ownWindowScrolls(Point p) { return ownWindowScrolls_ ? ownWindowScrolls_(p) : false; }
 
 std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Point p, double deadline) {
-    std::optional<AccessibleElement> element;
-    for (const AccessibilityTree::Application& app : tree_.applications()) {
-        if (app.pid != pid) continue;
-        // The application itself has no place on screen: its showing window under p, the active
-        // one when several overlap.
-        for (const AccessibleElement& window : tree_.children(app.root)) {
-            if (tree_.now() > deadline) return std::nullopt;
-            const AccessibleStates states = tree_.states(window);
-            const std::optional<Rect> frame = tree_.extents(window);
-            if (!states.showing || !frame || !frame->contains(p)) continue;
-            if (!element || states.active) element = window;
-            if (states.active) break;
-        }
-        if (element) break;
+    // The applications met before answer at once; one not among them (started since) has the
+    // list read again, and so does one whose windows all went (it may have joined the bus anew).
+    std::optional<AccessibleElement> element = windowAt(pid, p, deadline);
+    if (!element && tree_.now() <= deadline) {
+        applications_ = tree_.applications();
+        std::erase_if(knownWindows_, [&](const auto& known) {
+            return std::none_of(applications_.begin(), applications_.end(),
+                                [&](const auto& app) { return app.root.owner == known.first; });
+        });
+        element = windowAt(pid, p, deadline);
     }
     if (!element) return std::nullopt;
     for (int depth = 0; depth < maxDescent; ++depth) {
@@ -74,14 +79,58 @@ std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Poin
         std::optional<AccessibleElement> child = tree_.childAt(*element, p);
         if (!child || *child == *element) break;
         element = std::move(child);
+        // What the walk up reads of the element the finger is on, should this be it.
+        tree_.expect(*element, readsRole | readsStates | readsChildren | readsParent | readsChildAt, p);
     }
     return element;
+}
+
+std::optional<AccessibleElement> DesktopProbes::windowAt(std::int32_t pid, Point p, double deadline) {
+    std::optional<AccessibleElement> found;
+    for (const AccessibilityTree::Application& app : applications_) {
+        if (app.pid != pid) continue;
+        // The application itself has no place on screen: its showing window under p, the active
+        // one when several overlap.
+        // The windows it had last time are asked at once, while the list is read again.
+        std::vector<AccessibleElement>& windows = knownWindows_[app.root.owner];
+        for (const AccessibleElement& window : windows) tree_.expect(window, readsStates | readsExtents | readsChildAt, p);
+        windows = tree_.children(app.root);
+        for (const AccessibleElement& window : windows) tree_.expect(window, readsStates | readsExtents | readsChildAt, p);
+        for (const AccessibleElement& window : windows) {
+            if (tree_.now() > deadline) return std::nullopt;
+            const AccessibleStates states = tree_.states(window);
+            const std::optional<Rect> frame = tree_.extents(window);
+            if (!states.showing || !frame || !frame->contains(p)) continue;
+            if (!found || states.active) found = window;
+            if (states.active) break;
+        }
+        if (found) break;
+    }
+    return found;
 }
 
 DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, Point p, double deadline) {
     const auto lastFew = [](const std::vector<AccessibleElement>& all) {
         return std::span(all).last(std::min(all.size(), scrollBarCandidates));
     };
+    const std::vector<AccessibleElement> children = tree_.children(e);
+    const auto candidates = lastFew(children);
+    for (const AccessibleElement& child : candidates) tree_.expect(child, readsRole | readsChildren);
+    // Every read of the grandchildren is announced before any is looked at.
+    std::vector<std::string> roles;
+    std::vector<std::vector<AccessibleElement>> grandchildren(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (tree_.now() > deadline) return ScrollBars::none;
+        roles.push_back(tree_.role(candidates[i]));
+        if (roles[i] == "scroll bar") {
+            tree_.expect(candidates[i], readsStates | readsExtents);
+        } else if (roles[i] != "scroll pane") {
+            grandchildren[i] = tree_.children(candidates[i]);
+            for (const AccessibleElement& grandchild : lastFew(grandchildren[i])) {
+                tree_.expect(grandchild, readsRole | readsStates | readsExtents);
+            }
+        }
+    }
     ScrollBars found = ScrollBars::none;
     // A bar counts only while it shows; one under p is what the finger is on.
     const auto see = [&](const AccessibleElement& bar) {
@@ -89,19 +138,16 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
         const std::optional<Rect> frame = tree_.extents(bar);
         found = frame && frame->contains(p) ? ScrollBars::underThePoint : ScrollBars::besideThePoint;
     };
-    const std::vector<AccessibleElement> children = tree_.children(e);
-    for (const AccessibleElement& child : lastFew(children)) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (tree_.now() > deadline) return ScrollBars::none;
-        const std::string role = tree_.role(child);
-        if (role == "scroll bar") {
-            see(child);
+        if (roles[i] == "scroll bar") {
+            see(candidates[i]);
             if (found == ScrollBars::underThePoint) return found;
             continue;
         }
         // A scroll pane's bars are its own: they do not make the container around it scroll.
-        if (role == "scroll pane") continue;
-        const std::vector<AccessibleElement> grandchildren = tree_.children(child);
-        for (const AccessibleElement& grandchild : lastFew(grandchildren)) {
+        if (roles[i] == "scroll pane") continue;
+        for (const AccessibleElement& grandchild : lastFew(grandchildren[i])) {
             if (tree_.now() > deadline) return ScrollBars::none;
             if (tree_.role(grandchild) == "scroll bar") see(grandchild);
             if (found == ScrollBars::underThePoint) return found;
@@ -113,10 +159,13 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
 bool DesktopProbes::rowsRunPast(const AccessibleElement& e) {
     const std::vector<AccessibleElement> rows = tree_.children(e);
     if (rows.empty()) return false;
+    tree_.expect(rows.front(), readsStates);
+    tree_.expect(rows.back(), readsStates);
     return !tree_.states(rows.front()).showing || !tree_.states(rows.back()).showing;
 }
 
 bool DesktopProbes::isScrollable(Point p) {
+    const Settle settle{tree_};
     const double deadline = tree_.now() + scrollBoundSeconds;
     const std::optional<std::int32_t> pid = appUnder(p);
     if (!pid) return false;
@@ -125,6 +174,7 @@ bool DesktopProbes::isScrollable(Point p) {
     if (!element) return false;
     for (int depth = 0; depth < maxAncestors; ++depth) {
         if (tree_.now() > deadline) return false;
+        tree_.expect(*element, readsRole | readsStates | readsChildren | readsParent);
         const std::string role = tree_.role(*element);
         if (depth <= 1 && neverScrolls(role)) return false;
         if (role == "document web") return true;

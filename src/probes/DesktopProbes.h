@@ -21,7 +21,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "probes/AccessibilityTree.h"
 #include "probes/Probes.h"
@@ -75,6 +78,8 @@ private:
     // The deepest element at p in the application with this pid; none when p is outside its
     // windows or the deadline passes.
     std::optional<AccessibleElement> elementAt(std::int32_t pid, Point p, double deadline);
+    // The showing window at p of the application with this pid, among the applications known.
+    std::optional<AccessibleElement> windowAt(std::int32_t pid, Point p, double deadline);
     // Where the showing scroll bars among e's last children or their last children lie.
     enum class ScrollBars { none, besideThePoint, underThePoint };
     ScrollBars scrollBars(const AccessibleElement& e, Point p, double deadline);
@@ -83,11 +88,21 @@ private:
     std::optional<AccessibleElement> focusedElement();
     std::optional<Focus> focus();
 
+    // Drops the reads a probe announced but did not make, however the probe ends.
+    struct Settle {
+        AccessibilityTree& tree;
+        ~Settle() { tree.settle(); }
+    };
+
     AccessibilityTree& tree_;
     WindowStack& windows_;
     std::int32_t ownPid_;
     std::function<bool(Point)> ownWindowScrolls_;
     std::unordered_set<std::int32_t> webAccessibilityAsked_;
+    // The applications on the accessibility bus when last read, and the windows each had when
+    // last probed (by the application's bus name).
+    std::vector<AccessibilityTree::Application> applications_;
+    std::unordered_map<std::string, std::vector<AccessibleElement>> knownWindows_;
 };
 
 }  // namespace quorvia

@@ -133,6 +133,30 @@ TEST(DesktopProbesTest, ScrollableFollowsTheRolesFromTheFingerUpToTheWindow) {
     }
 }
 
+// The probes remember the applications and their windows between touches: what opens after a
+// probe must still be found by the next one.
+TEST(DesktopProbesTest, ApplicationsAndWindowsOpenedAfterAProbeAreFound) {
+    Desktop desktop;
+    EXPECT_TRUE(desktop.probes.isScrollable({50, 25}));
+    EXPECT_FALSE(desktop.probes.isScrollable({1200, 50}));
+
+    // A dialog of the widgets application over its list, taking the active state from the window.
+    desktop.tree.setStates(desktop.window, SimAccessibilityTree::shown);
+    const AccessibleElement dialog =
+        desktop.tree.add(AccessibleElement{"app100", "/root"}, "dialog", Rect{0, 0, 300, 300}, active);
+    desktop.tree.add(dialog, "label", Rect{20, 20, 100, 20});
+    EXPECT_FALSE(desktop.probes.isScrollable({50, 25}));
+
+    // An application started since, with a scroll pane where there was nothing.
+    const AccessibleElement app = desktop.tree.addApplication(300);
+    const AccessibleElement frame = desktop.tree.add(app, "frame", Rect{1100, 0, 200, 200}, active);
+    const AccessibleElement pane = desktop.tree.add(frame, "scroll pane", Rect{1100, 0, 200, 200});
+    desktop.tree.add(pane, "viewport", Rect{1100, 0, 190, 200});
+    desktop.tree.add(pane, "scroll bar", Rect{1290, 0, 10, 200});
+    desktop.windows.windows.insert(desktop.windows.windows.begin(), {4, 300, {1100, 0, 200, 200}, 1.0});
+    EXPECT_TRUE(desktop.probes.isScrollable({1200, 50}));
+}
+
 TEST(DesktopProbesTest, OwnWindowsAreAskedDirectlyNeverThroughTheTree) {
     Desktop desktop;
     const int readsBefore = desktop.tree.reads;

@@ -186,11 +186,14 @@ DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point
     return nullptr;
 }
 
-void AtspiTree::send(const AccessibleElement& e, Method method, Point at) {
-    const auto same = [&](const Sent& s) {
+std::vector<AtspiTree::Sent>::iterator AtspiTree::find(const AccessibleElement& e, Method method, Point at) {
+    return std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) {
         return s.method == method && s.element == e && (method != Method::childAt || (s.at.x == at.x && s.at.y == at.y));
-    };
-    if (std::any_of(sent_.begin(), sent_.end(), same)) return;
+    });
+}
+
+void AtspiTree::send(const AccessibleElement& e, Method method, Point at) {
+    if (find(e, method, at) != sent_.end()) return;
     if (!reachBus()) return;
     DBusMessage* message = request(e, method, at);
     if (message == nullptr) return;
@@ -203,9 +206,7 @@ void AtspiTree::send(const AccessibleElement& e, Method method, Point at) {
 
 AtspiTree::Reply AtspiTree::answer(const AccessibleElement& e, Method method, Point at) {
     send(e, method, at);
-    const auto it = std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) {
-        return s.method == method && s.element == e && (method != Method::childAt || (s.at.x == at.x && s.at.y == at.y));
-    });
+    const auto it = find(e, method, at);
     if (it == sent_.end()) return {};
     DBusPendingCall* call = it->call;
     sent_.erase(it);
@@ -219,16 +220,19 @@ AtspiTree::Reply AtspiTree::answer(const AccessibleElement& e, Method method, Po
 
 void AtspiTree::drain() {
     if (bus_ == nullptr) return;
-    while (DBusMessage* unasked = dbus_connection_pop_message(bus_)) dbus_message_unref(unasked);
+    // Dispatching hands a queued reply to its pending request and drops the rest.
+    while (dbus_connection_dispatch(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
+    }
 }
 
-void AtspiTree::expect(const AccessibleElement& e, const Reads& reads) {
-    if (reads.role && !roles_.contains(key(e))) send(e, Method::role);
-    if (reads.states) send(e, Method::states);
-    if (reads.extents) send(e, Method::extents);
-    if (reads.children) send(e, Method::children);
-    if (reads.parent) send(e, Method::parent);
-    if (reads.childAt) send(e, Method::childAt, *reads.childAt);
+void AtspiTree::expect(const AccessibleElement& e, unsigned reads, Point at) {
+    // In the order they are read: the application answers them one after another.
+    if ((reads & readsChildAt) != 0) send(e, Method::childAt, at);
+    if ((reads & readsRole) != 0 && !roles_.contains(key(e))) send(e, Method::role);
+    if ((reads & readsStates) != 0) send(e, Method::states);
+    if ((reads & readsExtents) != 0) send(e, Method::extents);
+    if ((reads & readsChildren) != 0) send(e, Method::children);
+    if ((reads & readsParent) != 0) send(e, Method::parent);
     // Out on the wire now, so the application works on them while the caller waits for others.
     if (bus_ != nullptr) dbus_connection_flush(bus_);
 }

@@ -56,7 +56,7 @@ public:
     std::optional<Rect> extents(const AccessibleElement& e) override;
     FocusSearch focusedWithin(const AccessibleElement& e) override;
     void exposeFullTree(std::int32_t pid) override;
-    void expect(const AccessibleElement& e, const Reads& reads) override;
+    void expect(const AccessibleElement& e, unsigned reads, Point at) override;
     void settle() override;
 
 private:
@@ -72,12 +72,15 @@ private:
     // The request for one read; none when the element's names would not make a valid message.
     static DBusMessage* request(const AccessibleElement& e, Method method, Point at);
     void disconnect();
+    // The request already sent for this read, or sent_.end().
+    std::vector<Sent>::iterator find(const AccessibleElement& e, Method method, Point at);
     // Sends the request for one read, unless one for it is already on its way.
     void send(const AccessibleElement& e, Method method, Point at = {});
     // The reply to the request for this read, sent now when it was not announced; empty on an
     // error, a time-out or no bus.
     Reply answer(const AccessibleElement& e, Method method, Point at = {});
-    // Drops the messages the bus sends unasked (signals), so they do not pile up unread.
+    // Drops the messages the bus sends unasked (signals), so they do not pile up unread; replies
+    // still awaited stay with their requests.
     void drain();
 
     DBusConnection* bus_ = nullptr;

@@ -80,7 +80,7 @@ std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Poin
         if (!child || *child == *element) break;
         element = std::move(child);
         // What the walk up reads of the element the finger is on, should this be it.
-        tree_.expect(*element, readsRole | readsStates | readsChildren | readsParent | readsChildAt, p);
+        tree_.expect(*element, readsChildAt | readsRole | readsChildren | readsParent, p);
     }
     return element;
 }
@@ -174,8 +174,10 @@ bool DesktopProbes::isScrollable(Point p) {
     if (!element) return false;
     for (int depth = 0; depth < maxAncestors; ++depth) {
         if (tree_.now() > deadline) return false;
-        tree_.expect(*element, readsRole | readsStates | readsChildren | readsParent);
+        // The role first: a tree that remembers roles knows it at once, and it tells which other
+        // reads this step makes.
         const std::string role = tree_.role(*element);
+        tree_.expect(*element, readsChildren | readsParent | (role == "filler" ? readsStates : 0u));
         if (depth <= 1 && neverScrolls(role)) return false;
         if (role == "document web") return true;
         if (stopsTheWalk(role)) return false;

@@ -233,8 +233,6 @@ void AtspiTree::expect(const AccessibleElement& e, unsigned reads, Point at) {
     if ((reads & readsExtents) != 0) send(e, Method::extents);
     if ((reads & readsChildren) != 0) send(e, Method::children);
     if ((reads & readsParent) != 0) send(e, Method::parent);
-    // Out on the wire now, so the application works on them while the caller waits for others.
-    if (bus_ != nullptr) dbus_connection_flush(bus_);
 }
 
 void AtspiTree::settle() {

@@ -1,9 +1,15 @@
 #include "platform/x11/X11WindowStack.h"
 
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Scale.h"
@@ -12,40 +18,32 @@ namespace quorvia {
 
 namespace {
 
-std::optional<unsigned long> cardinal(::Display* display, ::Window window, ::Atom property) {
-    ::Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> value;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr) {
-        value = *reinterpret_cast<unsigned long*>(data);  // Xlib hands 32-bit items as longs
-    }
-    if (data != nullptr) XFree(data);
-    return value;
+// A reply owned until read (xcb hands replies allocated with malloc).
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> own(T* reply) {
+    return Reply<T>(reply, &std::free);
 }
 
-// The window that carries the owner's properties: the window itself, or a client inside a frame.
-::Window client(::Display* display, ::Window window, ::Atom pidAtom) {
-    if (cardinal(display, window, pidAtom)) return window;
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    ::Window found = window;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count; ++i) {
-            if (cardinal(display, children[i], pidAtom)) {
-                found = children[i];
-                break;
-            }
-        }
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    const auto reply = own(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+xcb_get_property_cookie_t askCardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    return xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1);
+}
+
+std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    const auto reply = own(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) != 4) {
+        return std::nullopt;
     }
-    if (children != nullptr) XFree(children);
-    return found;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
 }  // namespace
@@ -54,30 +52,86 @@ std::vector<StackedWindow> X11WindowStack::frontToBack() {
     std::vector<StackedWindow> stack;
     ::Display* display = connection_.display();
     if (display == nullptr) return stack;
-    const ::Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    const ::Atom opacityAtom = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, connection_.rootWindow(), &root, &parent, &children, &count) == 0) return stack;
+    xcb_connection_t* c = XGetXCBConnection(display);
+    if (c == nullptr || xcb_connection_has_error(c)) return stack;
+    if (pidAtom_ == 0) pidAtom_ = intern(c, "_NET_WM_PID");
+    if (opacityAtom_ == 0) opacityAtom_ = intern(c, "_NET_WM_WINDOW_OPACITY");
+
+    const auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.rootWindow()), nullptr));
+    if (!tree) return stack;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+
+    // Every question about every window goes out at once: one round trip, however many windows
+    // the desktop has.
+    struct Asked {
+        xcb_window_t window;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_property_cookie_t pid;
+        xcb_get_property_cookie_t opacity;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(static_cast<std::size_t>(count));
+    for (int i = count; i-- > 0;) {  // the tree lists the bottom first
+        const xcb_window_t w = children[i];
+        asked.push_back({w, xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), askCardinal(c, w, pidAtom_),
+                         askCardinal(c, w, opacityAtom_)});
+    }
+    // A window without an owner may be a window manager's frame: its client is the first child
+    // that names one. Those children are asked, again all at once.
+    struct Frame {
+        std::size_t index;
+        xcb_query_tree_cookie_t tree;
+    };
+    std::vector<Frame> frames;
     const double scale = X11Scale::pixelsPerPoint();
-    for (unsigned i = count; i-- > 0;) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;  // gone meanwhile
-        if (attributes.map_state != IsViewable) continue;
+    for (const Asked& a : asked) {
+        const auto attributes = own(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
+        const auto geometry = own(xcb_get_geometry_reply(c, a.geometry, nullptr));
+        const std::optional<std::uint32_t> pid = cardinal(c, a.pid);
+        const std::optional<std::uint32_t> opacity = cardinal(c, a.opacity);
+        // Gone meanwhile, or not shown.
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         StackedWindow window;
-        window.id = children[i];
-        window.bounds = {attributes.x / scale, attributes.y / scale, attributes.width / scale,
-                         attributes.height / scale};
-        const ::Window owner = client(display, children[i], pidAtom);
-        if (const auto pid = cardinal(display, owner, pidAtom)) window.pid = static_cast<std::int32_t>(*pid);
-        if (const auto opacity = cardinal(display, owner, opacityAtom)) {
-            window.alpha = static_cast<double>(*opacity & 0xffffffffUL) / 0xffffffffUL;
+        window.id = a.window;
+        window.bounds = {geometry->x / scale, geometry->y / scale, geometry->width / scale, geometry->height / scale};
+        if (pid) {
+            window.pid = static_cast<std::int32_t>(*pid);
+            if (opacity) window.alpha = static_cast<double>(*opacity) / 0xffffffffU;
+        } else {
+            frames.push_back({stack.size(), xcb_query_tree(c, a.window)});
         }
         stack.push_back(window);
     }
-    if (children != nullptr) XFree(children);
+
+    struct Client {
+        std::size_t index;
+        std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> children;  // pid, opacity
+    };
+    std::vector<Client> clients;
+    for (const Frame& frame : frames) {
+        const auto inside = own(xcb_query_tree_reply(c, frame.tree, nullptr));
+        if (!inside) continue;
+        Client client{frame.index, {}};
+        const xcb_window_t* windows = xcb_query_tree_children(inside.get());
+        for (int i = 0; i < xcb_query_tree_children_length(inside.get()); ++i) {
+            client.children.emplace_back(askCardinal(c, windows[i], pidAtom_), askCardinal(c, windows[i], opacityAtom_));
+        }
+        clients.push_back(std::move(client));
+    }
+    for (const Client& client : clients) {
+        bool found = false;
+        for (const auto& [pidCookie, opacityCookie] : client.children) {
+            // Every reply is collected, also after the client is found, so none is left queued.
+            const std::optional<std::uint32_t> pid = cardinal(c, pidCookie);
+            const std::optional<std::uint32_t> opacity = cardinal(c, opacityCookie);
+            if (found || !pid) continue;
+            found = true;
+            stack[client.index].pid = static_cast<std::int32_t>(*pid);
+            if (opacity) stack[client.index].alpha = static_cast<double>(*opacity) / 0xffffffffU;
+        }
+    }
     return stack;
 }
 

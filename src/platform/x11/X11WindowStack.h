@@ -4,8 +4,12 @@
 // The root window's children in stacking order (XQueryTree lists the bottom first) include the
 // override-redirect windows (menus, the touch overlay) that a window manager's client list leaves
 // out. Under a reparenting window manager a top-level window is the manager's frame; its owner
-// and opacity are read from the client window inside it.
+// and opacity are read from the client window inside it. The questions about all windows are sent
+// together (XCB on the same connection), so a desktop of many windows costs two or three round
+// trips rather than a few per window.
 #pragma once
+
+#include <cstdint>
 
 #include "probes/WindowStack.h"
 
@@ -22,6 +26,8 @@ public:
 
 private:
     X11Connection& connection_;
+    std::uint32_t pidAtom_ = 0;
+    std::uint32_t opacityAtom_ = 0;
 };
 
 }  // namespace quorvia

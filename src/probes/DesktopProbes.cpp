@@ -32,6 +32,15 @@ bool stopsTheWalk(std::string_view role) {
     return isOneOf(role, {"frame", "window", "dialog", "application", "menu bar"});
 }
 
+std::string key(const AccessibleElement& e) { return e.owner + '\n' + e.path; }
+
+// Remembers a value, forgetting everything once the memory is full.
+template <typename Value>
+void remember(std::unordered_map<std::string, Value>& memory, std::string key, Value value) {
+    if (memory.size() >= DesktopProbes::remembered && !memory.contains(key)) memory.clear();
+    memory.insert_or_assign(std::move(key), std::move(value));
+}
+
 bool takesText(std::string_view role) { return isOneOf(role, {"text", "entry", "password text", "terminal"}); }
 
 bool hasRows(std::string_view role) { return isOneOf(role, {"list", "list box", "table", "tree", "tree table"}); }
@@ -80,7 +89,8 @@ std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Poin
         if (!child || *child == *element) break;
         element = std::move(child);
         // What the walk up reads of the element the finger is on, should this be it.
-        tree_.expect(*element, readsChildAt | readsRole | readsChildren | readsParent, p);
+        tree_.expect(*element, readsChildAt, p);
+        expectStep(*element);
     }
     return element;
 }
@@ -115,22 +125,28 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
     };
     const std::vector<AccessibleElement> children = tree_.children(e);
     const auto candidates = lastFew(children);
-    for (const AccessibleElement& child : candidates) tree_.expect(child, readsRole | readsChildren);
+    std::vector<FollowUp> reads;
+    const auto announce = [&](const AccessibleElement& other, unsigned what) {
+        tree_.expect(other, what);
+        reads.push_back({other, what});
+    };
+    for (const AccessibleElement& child : candidates) announce(child, readsChildren | (knownRole(child) ? 0u : readsRole));
     // Every read of the grandchildren is announced before any is looked at.
     std::vector<std::string> roles;
     std::vector<std::vector<AccessibleElement>> grandchildren(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (tree_.now() > deadline) return ScrollBars::none;
-        roles.push_back(tree_.role(candidates[i]));
+        roles.push_back(roleOf(candidates[i]));
         if (roles[i] == "scroll bar") {
-            tree_.expect(candidates[i], readsStates | readsExtents);
+            announce(candidates[i], readsStates | readsExtents);
         } else if (roles[i] != "scroll pane") {
             grandchildren[i] = tree_.children(candidates[i]);
             for (const AccessibleElement& grandchild : lastFew(grandchildren[i])) {
-                tree_.expect(grandchild, readsRole | readsStates | readsExtents);
+                announce(grandchild, readsStates | readsExtents | (knownRole(grandchild) ? 0u : readsRole));
             }
         }
     }
+    remember(followUps_, key(e), std::move(reads));
     ScrollBars found = ScrollBars::none;
     // A bar counts only while it shows; one under p is what the finger is on.
     const auto see = [&](const AccessibleElement& bar) {
@@ -149,7 +165,7 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
         if (roles[i] == "scroll pane") continue;
         for (const AccessibleElement& grandchild : lastFew(grandchildren[i])) {
             if (tree_.now() > deadline) return ScrollBars::none;
-            if (tree_.role(grandchild) == "scroll bar") see(grandchild);
+            if (roleOf(grandchild) == "scroll bar") see(grandchild);
             if (found == ScrollBars::underThePoint) return found;
         }
     }
@@ -161,7 +177,31 @@ bool DesktopProbes::rowsRunPast(const AccessibleElement& e) {
     if (rows.empty()) return false;
     tree_.expect(rows.front(), readsStates);
     tree_.expect(rows.back(), readsStates);
+    remember(followUps_, key(e), std::vector<FollowUp>{{rows.front(), readsStates}, {rows.back(), readsStates}});
     return !tree_.states(rows.front()).showing || !tree_.states(rows.back()).showing;
+}
+
+std::optional<std::string> DesktopProbes::knownRole(const AccessibleElement& e) const {
+    const auto known = roles_.find(key(e));
+    return known != roles_.end() ? std::optional(known->second) : std::nullopt;
+}
+
+std::string DesktopProbes::roleOf(const AccessibleElement& e) {
+    if (std::optional<std::string> known = knownRole(e)) return *known;
+    std::string role = tree_.role(e);
+    if (!role.empty()) remember(roles_, key(e), role);
+    return role;
+}
+
+void DesktopProbes::expectStep(const AccessibleElement& e, int ahead) {
+    const std::optional<std::string> role = knownRole(e);
+    // A top-level filler ends the walk: its states tell.
+    tree_.expect(e, readsChildren | readsParent | (!role ? readsRole | readsStates : role == "filler" ? readsStates : 0u));
+    if (const auto reads = followUps_.find(key(e)); reads != followUps_.end()) {
+        for (const FollowUp& read : reads->second) tree_.expect(read.element, read.reads);
+    }
+    if (ahead == 0) return;
+    if (const auto parent = parents_.find(key(e)); parent != parents_.end()) expectStep(parent->second, ahead - 1);
 }
 
 bool DesktopProbes::isScrollable(Point p) {
@@ -174,10 +214,8 @@ bool DesktopProbes::isScrollable(Point p) {
     if (!element) return false;
     for (int depth = 0; depth < maxAncestors; ++depth) {
         if (tree_.now() > deadline) return false;
-        // The role first: a tree that remembers roles knows it at once, and it tells which other
-        // reads this step makes.
-        const std::string role = tree_.role(*element);
-        tree_.expect(*element, readsChildren | readsParent | (role == "filler" ? readsStates : 0u));
+        expectStep(*element);
+        const std::string role = roleOf(*element);
         if (depth <= 1 && neverScrolls(role)) return false;
         if (role == "document web") return true;
         if (stopsTheWalk(role)) return false;
@@ -187,8 +225,10 @@ bool DesktopProbes::isScrollable(Point p) {
         if (const ScrollBars bars = scrollBars(*element, p, deadline); bars != ScrollBars::none) {
             return bars == ScrollBars::besideThePoint;
         }
-        element = tree_.parent(*element);
-        if (!element) return false;
+        const std::optional<AccessibleElement> parent = tree_.parent(*element);
+        if (!parent) return false;
+        remember(parents_, key(*element), *parent);
+        element = parent;
     }
     return false;
 }
@@ -232,7 +272,7 @@ std::optional<DesktopProbes::Focus> DesktopProbes::focus() {
     std::optional<AccessibleElement> element = focusedElement();
     if (!element) return std::nullopt;
     Focus found{*element, false, std::nullopt};
-    const std::string role = tree_.role(*element);
+    const std::string role = roleOf(*element);
     found.editable = takesText(role);
     if (role == "combo box") {
         for (const AccessibleElement& child : tree_.children(*element)) {

@@ -47,6 +47,8 @@ public:
     // Only the last few children of a container are searched for scroll bars: both toolkits put
     // them after the content, and a list of thousands of rows must not cost thousands of reads.
     static constexpr std::size_t scrollBarCandidates = 4;
+    // Roles and parents remembered from earlier probes; the memory is cleared when it is full.
+    static constexpr std::size_t remembered = 4096;
     // A window this transparent (0...1) or more is looked through.
     static constexpr double invisibleAlpha = 0.01;
     // Extents beyond this many points from the origin are taken as unreadable.
@@ -85,6 +87,13 @@ private:
     ScrollBars scrollBars(const AccessibleElement& e, Point p, double deadline);
     // Whether the first or the last row of a list, table or tree is out of sight.
     bool rowsRunPast(const AccessibleElement& e);
+    // The role of e as remembered, or none without asking.
+    std::optional<std::string> knownRole(const AccessibleElement& e) const;
+    // The role of e, asked only the first time: an element keeps its role all its life.
+    std::string roleOf(const AccessibleElement& e);
+    // Announces the reads one step of the walk up makes of e and of the elements around it, and
+    // those of the next `ahead` steps above it, on the word of earlier probes.
+    void expectStep(const AccessibleElement& e, int ahead = 1);
     std::optional<AccessibleElement> focusedElement();
     std::optional<Focus> focus();
 
@@ -103,6 +112,16 @@ private:
     // last probed (by the application's bus name).
     std::vector<AccessibilityTree::Application> applications_;
     std::unordered_map<std::string, std::vector<AccessibleElement>> knownWindows_;
+    // What earlier probes learnt of the trees, by element. A remembered parent only tells which
+    // reads to announce early: the walk still reads each parent afresh.
+    std::unordered_map<std::string, std::string> roles_;
+    std::unordered_map<std::string, AccessibleElement> parents_;
+    // The reads of other elements (rows, scroll bars) that the last step at an element made.
+    struct FollowUp {
+        AccessibleElement element;
+        unsigned reads = 0;
+    };
+    std::unordered_map<std::string, std::vector<FollowUp>> followUps_;
 };
 
 }  // namespace quorvia

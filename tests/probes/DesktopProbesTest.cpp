@@ -157,6 +157,34 @@ TEST(DesktopProbesTest, ApplicationsAndWindowsOpenedAfterAProbeAreFound) {
     EXPECT_TRUE(desktop.probes.isScrollable({1200, 50}));
 }
 
+// The probes remember roles, parents and the rows and bars they read, to ask for the next reads
+// early; the answers still come from the tree as it is now.
+TEST(DesktopProbesTest, WhatEarlierProbesLearntNeverStandsForTheTreeAsItIsNow) {
+    Desktop desktop;
+    const auto deepest = [&](Point p) {
+        AccessibleElement e = desktop.window;
+        while (const std::optional<AccessibleElement> child = desktop.tree.childAt(e, p)) e = *child;
+        return e;
+    };
+    const Point deepLabel{350, 55};
+    const Point list{50, 25};
+    const Point text{50, 300};
+    for (const Point p : {deepLabel, list, text}) EXPECT_TRUE(desktop.probes.isScrollable(p));
+
+    // The label now hangs straight from the window; every row of the list is in sight; the text
+    // area's scroll bar is hidden.
+    desktop.tree.setParent(deepest(deepLabel), desktop.window);
+    const AccessibleElement listElement = *desktop.tree.parent(deepest(list));
+    for (const AccessibleElement& row : desktop.tree.children(listElement)) {
+        desktop.tree.setStates(row, SimAccessibilityTree::shown);
+    }
+    const AccessibleElement textElement = *desktop.tree.parent(deepest(text));
+    for (const AccessibleElement& holder : desktop.tree.children(textElement)) {
+        for (const AccessibleElement& bar : desktop.tree.children(holder)) desktop.tree.setStates(bar, hidden);
+    }
+    for (const Point p : {deepLabel, list, text}) EXPECT_FALSE(desktop.probes.isScrollable(p));
+}
+
 TEST(DesktopProbesTest, OwnWindowsAreAskedDirectlyNeverThroughTheTree) {
     Desktop desktop;
     const int readsBefore = desktop.tree.reads;

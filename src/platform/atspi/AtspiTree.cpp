@@ -32,8 +32,6 @@ constexpr unsigned stateEditable = 7;
 constexpr unsigned stateFocused = 12;
 constexpr unsigned stateShowing = 25;
 
-std::string key(const AccessibleElement& e) { return e.owner + '\n' + e.path; }
-
 DBusMessage* methodCall(const std::string& service, const std::string& path, const char* interface,
                         const char* method) {
     // libdbus refuses (and would abort on) names and paths that are not valid: they come from
@@ -228,7 +226,7 @@ void AtspiTree::drain() {
 void AtspiTree::expect(const AccessibleElement& e, unsigned reads, Point at) {
     // In the order they are read: the application answers them one after another.
     if ((reads & readsChildAt) != 0) send(e, Method::childAt, at);
-    if ((reads & readsRole) != 0 && !roles_.contains(key(e))) send(e, Method::role);
+    if ((reads & readsRole) != 0) send(e, Method::role);
     if ((reads & readsStates) != 0) send(e, Method::states);
     if ((reads & readsExtents) != 0) send(e, Method::extents);
     if ((reads & readsChildren) != 0) send(e, Method::children);
@@ -296,13 +294,7 @@ std::vector<AccessibleElement> AtspiTree::children(const AccessibleElement& e) {
 }
 
 std::string AtspiTree::role(const AccessibleElement& e) {
-    const std::string k = key(e);
-    if (const auto known = roles_.find(k); known != roles_.end()) return known->second;
-    const std::optional<std::string> name = answer(e, Method::role).read().text();
-    if (!name) return {};
-    if (roles_.size() >= rolesRemembered) roles_.clear();
-    roles_.emplace(k, *name);
-    return *name;
+    return answer(e, Method::role).read().text().value_or(std::string{});
 }
 
 AccessibleStates AtspiTree::states(const AccessibleElement& e) {

@@ -31,8 +31,6 @@ public:
     static constexpr int findBusTimeoutMs = 250;
     // Seconds between attempts to find an accessibility bus that was not there.
     static constexpr double reconnectSeconds = 5;
-    // Roles remembered; the memory is cleared when it is full.
-    static constexpr std::size_t rolesRemembered = 4096;
 
     // The bound in use for each request: requestTimeoutMs, unless a test on a loaded machine
     // widens it.
@@ -87,9 +85,6 @@ private:
     double lastAttempt_ = -1e300;
     std::vector<Sent> sent_;
     std::unordered_map<std::string, std::int32_t> pids_;  // bus names are never reused
-    // An element's role does not change over its life, and its path is not given to another
-    // element of the application.
-    std::unordered_map<std::string, std::string> roles_;
 };
 
 }  // namespace quorvia

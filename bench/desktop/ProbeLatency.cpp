@@ -1,7 +1,8 @@
 // Time of one isScrollable over the real accessibility bus: a private Xvfb, a private session bus
 // with the accessibility bus it starts, and the Qt probe window, asked at its list, its text area
 // and its slider in turn. The engine asks once per touch-down, so this is the delay a touch-down
-// on another application's window can see.
+// on another application's window can see. The probes remember what they learn of the tree, so
+// the first probe at a place is slower: that is printed too.
 //
 //   quorvia_probe_latency PROBE_WINDOW [PROBES]     (bench/run-all passes the fixture it built)
 //
@@ -108,6 +109,15 @@ int measure(const char* probeWindow, int count) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::printf("  at the %s: p50 %.0f us\n", names[i].c_str(), median(byPoint[i]));
     }
+    // The first probe of a run, before anything is remembered (the bus is already reached).
+    std::vector<double> cold;
+    for (int i = 0; i < 60; ++i) {
+        quorvia::DesktopProbes fresh(tree, stack, static_cast<std::int32_t>(::getpid()));
+        const auto start = std::chrono::steady_clock::now();
+        fresh.isScrollable(points[static_cast<std::size_t>(i) % points.size()]);
+        cold.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("  a first probe, with nothing remembered: p50 %.0f us\n", median(cold));
     std::sort(micros.begin(), micros.end());
     const auto q = [&](double f) { return micros[static_cast<std::size_t>(f * static_cast<double>(micros.size() - 1))]; };
     const double boundMicros = quorvia::DesktopProbes::scrollProbeSeconds * 1e6;

@@ -31,9 +31,15 @@ AppDelegate::AppDelegate(const Ports& ports)
       engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer, probes_),
       input_(ports.hid, ports.scheduler),
       settingsModel_(config_),
-      setupModel_(SetupModel::Ports{.host = &ports.host,
-                                    .agent = ports.agent,
-                                    .requests = ports.requests,
+      setupModel_(SetupModel::Ports{
+          .accessibilityEnabled = [&host = ports.host] { return host.accessibilityEnabled(); },
+          .touchScreensReadable = [&host = ports.host] { return host.inputMonitoringGranted(); },
+          .autoStartEnabled = [agent = ports.agent] { return agent != nullptr && agent->enabled(); },
+          .registerAgent =
+              [agent = ports.agent] {
+                  if (agent != nullptr) agent->registerAgent();
+              },
+          .requests = ports.requests,
                                     .flag = ports.setupFlag,
                                     .scheduler = &ports.scheduler}) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);

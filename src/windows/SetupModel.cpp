@@ -1,10 +1,13 @@
 #include "windows/SetupModel.h"
 
+#include <tuple>
+#include <utility>
+
 namespace quorvia {
 
 SetupModel::SetupModel() : SetupModel(Ports{}) {}
 
-SetupModel::SetupModel(Ports ports) : ports_(ports) {}
+SetupModel::SetupModel(Ports ports) : ports_(std::move(ports)) {}
 
 void SetupModel::setState(const State& state) {
     if (state == state_) return;
@@ -14,11 +17,9 @@ void SetupModel::setState(const State& state) {
 
 void SetupModel::refresh() {
     State next = state_;
-    if (ports_.host != nullptr) {
-        next.accessibility = ports_.host->accessibilityEnabled();
-        next.inputMonitoring = ports_.host->inputMonitoringGranted();
-    }
-    if (ports_.agent != nullptr) next.autoStart = ports_.agent->enabled();
+    if (ports_.accessibilityEnabled) next.accessibility = ports_.accessibilityEnabled();
+    if (ports_.touchScreensReadable) next.inputMonitoring = ports_.touchScreensReadable();
+    if (ports_.autoStartEnabled) next.autoStart = ports_.autoStartEnabled();
     std::tie(next.touchName, next.displayName) = touchStatus();
     setState(next);
 }
@@ -44,7 +45,7 @@ void SetupModel::installAccessRule() {
 }
 
 void SetupModel::turnOnAutoStart() {
-    if (ports_.agent != nullptr) ports_.agent->registerAgent();
+    if (ports_.registerAgent) ports_.registerAgent();
     refresh();
 }
 

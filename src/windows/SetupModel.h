@@ -11,8 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "app/AppHost.h"
-#include "app/StartOnPlugIn.h"
 #include "settings/Scheduler.h"
 #include "windows/Observers.h"
 #include "windows/PermissionRequests.h"
@@ -25,8 +23,12 @@ public:
     // Every port is optional: a model without them (as --render-ui draws) keeps the state it is
     // given, and its buttons do nothing.
     struct Ports {
-        AppHost* host = nullptr;
-        StartOnPlugIn* agent = nullptr;
+        // What the steps check, and what the last step's button does; one left empty answers
+        // false or does nothing.
+        std::function<bool()> accessibilityEnabled;
+        std::function<bool()> touchScreensReadable;
+        std::function<bool()> autoStartEnabled;
+        std::function<void()> registerAgent;
         PermissionRequests* requests = nullptr;
         SetupFlag* flag = nullptr;
         Scheduler* scheduler = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StartOnPlugIn.h"
 #include "platform/sim/SimAppHost.h"
 #include "platform/sim/SimPermissionRequests.h"
 #include "platform/sim/SimSetupFlag.h"
@@ -41,7 +42,9 @@ protected:
     SimPermissionRequests requests{host};
     SimSetupFlag flag;
     VirtualScheduler scheduler;
-    SetupModel model{{&host, &agent, &requests, &flag, &scheduler}};
+    SetupModel model{{[this] { return host.accessibilityEnabled(); }, [this] { return host.inputMonitoringGranted(); },
+                      [this] { return agent.enabled(); }, [this] { agent.registerAgent(); }, &requests, &flag,
+                      &scheduler}};
 };
 
 TEST_F(SetupModelTest, EachStepIsTickedByItsOwnCheck) {

@@ -26,6 +26,8 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/x11/WindowManagerCheck.h"
+
 namespace quorvia {
 namespace {
 
@@ -64,16 +66,7 @@ protected:
     bool windowManagerRunning() const {
         ::Display* display = XOpenDisplay(server.name().c_str());
         if (display == nullptr) return false;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool found =
-            XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
-                               0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-            count == 1;
-        if (data != nullptr) XFree(data);
+        const bool found = testing::windowManagerRunning(display);
         XCloseDisplay(display);
         return found;
     }

@@ -5,30 +5,19 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Cursor.h"
 #include "platform/x11/X11Pointer.h"
-#include "platform/x11/XvfbServer.h"
-#include "support/Needs.h"
+#include "platform/x11/XServerTest.h"
 
 namespace quorvia {
 namespace {
 
-class X11CursorTest : public ::testing::Test {
+class X11CursorTest : public testing::XServerTest {
 protected:
-    void SetUp() override {
-        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
-        EventLoop::ensureApplication();  // the connection's socket notifier needs Qt's loop
-        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-        connection = X11Connection::open(server.name());
-        ASSERT_NE(connection, nullptr);
-    }
-
     // What the screen shows around the pointer once the server has done what we asked.
     std::vector<std::uint32_t> aroundPointer() {
         connection->sync();
         return server.pixelsAround(200, 150);
     }
 
-    testing::XvfbServer server;
-    std::unique_ptr<X11Connection> connection;
 };
 
 TEST_F(X11CursorTest, PointerIsReadAndWarpedInRootCoordinates) {

@@ -14,22 +14,13 @@
 #include "platform/x11/FakeInput.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventTap.h"
-#include "platform/x11/XvfbServer.h"
-#include "support/Needs.h"
+#include "platform/x11/XServerTest.h"
 
 namespace quorvia {
 namespace {
 
-class X11EventTapTest : public ::testing::Test {
+class X11EventTapTest : public testing::XServerTest {
 protected:
-    void SetUp() override {
-        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
-        EventLoop::ensureApplication();
-        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-        connection = X11Connection::open(server.name());
-        ASSERT_NE(connection, nullptr);
-    }
-
     // Hands the server's events to the tap until `done` holds, for at most two seconds: the
     // server takes device input through its own queue, so it may come a moment after the request.
     bool deliverUntil(const std::function<bool()>& done) {
@@ -43,8 +34,6 @@ protected:
         return false;
     }
 
-    testing::XvfbServer server;
-    std::unique_ptr<X11Connection> connection;
 };
 
 TEST_F(X11EventTapTest, PostedInputIsNotARealMouseAndXvfbsOwnMouseIs) {

@@ -2,11 +2,7 @@
 // windows a reparenting window manager has put inside frames of its own.
 #include "platform/x11/X11WindowStack.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
-// After the test library: Xlib's macros (None, Bool) clash with its names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <functional>
 #include <memory>
@@ -15,26 +11,15 @@
 #include <vector>
 
 #include "platform/linux/Subprocess.h"
-#include "platform/qt/EventLoop.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/XvfbServer.h"
-#include "support/Needs.h"
+#include "platform/x11/XServerTest.h"
 
 namespace quorvia {
 namespace {
 
 using testing::Subprocess;
 
-class X11WindowStackTest : public ::testing::Test {
+class X11WindowStackTest : public testing::XServerTest {
 protected:
-    void SetUp() override {
-        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
-        EventLoop::ensureApplication();
-        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-        connection = X11Connection::open(server.name());
-        ASSERT_NE(connection, nullptr);
-    }
-
     std::unique_ptr<Subprocess> onServer(const std::vector<std::string>& command) const {
         std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb"};
         argv.insert(argv.end(), command.begin(), command.end());
@@ -57,24 +42,6 @@ protected:
         }
         return done();
     }
-
-    bool windowManagerRunning() {
-        ::Display* display = connection->display();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(display, DefaultRootWindow(display),
-                                              XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                              XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                           count == 1;
-        if (data != nullptr) XFree(data);
-        return found;
-    }
-
-    testing::XvfbServer server{"640x480"};
-    std::unique_ptr<X11Connection> connection;
 };
 
 TEST_F(X11WindowStackTest, OwnerAndOpacityAreReadAlsoThroughAWindowManagersFrame) {
@@ -102,7 +69,7 @@ TEST_F(X11WindowStackTest, OwnerAndOpacityAreReadAlsoThroughAWindowManagersFrame
 
     // Under openbox the top-level window is the manager's frame; the owner is still found.
     const std::unique_ptr<Subprocess> manager = onServer({"/usr/bin/openbox", "--sm-disable"});
-    ASSERT_TRUE(waitFor([&] { return windowManagerRunning(); }, 20)) << "openbox did not start";
+    ASSERT_TRUE(waitFor([&] { return testing::windowManagerRunning(connection->display()); }, 20)) << "openbox did not start";
     ASSERT_TRUE(waitFor([&] { return frontAt(centre) && frontAt(centre)->id != client; }, 10))
         << "the window was not framed";
     front = frontAt(centre);

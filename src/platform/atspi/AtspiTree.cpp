@@ -1,9 +1,11 @@
 #include "platform/atspi/AtspiTree.h"
 
 #include <dbus/dbus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/atspi/AtspiReply.h"
@@ -74,6 +76,64 @@ void appendFocusRule(DBusMessage* message) {
     dbus_message_iter_append_basic(&args, DBUS_TYPE_BOOLEAN, &traverse);
 }
 
+// A private connection to the bus at this address, registered on it; null when there is none.
+DBusConnection* openBus(const std::string& address) {
+    if (address.empty()) return nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
+    dbus_error_free(&error);
+    if (bus == nullptr) return nullptr;
+    // A bus that goes away must not end the driver.
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    if (!dbus_bus_register(bus, &error)) {
+        dbus_error_free(&error);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        return nullptr;
+    }
+    return bus;
+}
+
+// The session bus's address: the environment's, or the user's bus in the runtime folder. Never
+// one that would start a bus of its own, as the library's default may.
+std::string sessionBusAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+        return address;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return {};
+    const std::string socket = std::string(runtime) + "/bus";
+    if (::access(socket.c_str(), F_OK) != 0) return {};
+    char* escaped = dbus_address_escape_value(socket.c_str());
+    if (escaped == nullptr) return {};
+    std::string address = std::string("unix:path=") + escaped;
+    dbus_free(escaped);
+    return address;
+}
+
+// The accessibility bus's address: the environment's, or the one the session bus gives.
+std::string accessibilityBusAddress() {
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+        return address;
+    }
+    DBusConnection* session = openBus(sessionBusAddress());
+    if (session == nullptr) return {};
+    DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply =
+        ask != nullptr ? dbus_connection_send_with_reply_and_block(session, ask, AtspiTree::findBusTimeoutMs, &error)
+                       : nullptr;
+    dbus_error_free(&error);
+    std::string address = AtspiReply(reply).text().value_or(std::string{});
+    if (reply != nullptr) dbus_message_unref(reply);
+    if (ask != nullptr) dbus_message_unref(ask);
+    dbus_connection_close(session);
+    dbus_connection_unref(session);
+    return address;
+}
+
 }  // namespace
 
 // A reply owned until it is read.
@@ -115,32 +175,8 @@ bool AtspiTree::reachBus() {
     if (time - lastAttempt_ < reconnectSeconds) return false;
     lastAttempt_ = time;
 
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* session = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    dbus_error_free(&error);
-    if (session == nullptr) return false;
-    dbus_connection_set_exit_on_disconnect(session, FALSE);
-    DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-    const Reply address(ask ? dbus_connection_send_with_reply_and_block(session, ask, findBusTimeoutMs, &error)
-                            : nullptr);
-    dbus_error_free(&error);
-    if (ask) dbus_message_unref(ask);
-    dbus_connection_close(session);
-    dbus_connection_unref(session);
-    const std::optional<std::string> text = address.read().text();
-    if (!text || text->empty()) return false;
-
-    bus_ = dbus_connection_open_private(text->c_str(), &error);
-    dbus_error_free(&error);
-    if (bus_ == nullptr) return false;
-    dbus_connection_set_exit_on_disconnect(bus_, FALSE);
-    if (!dbus_bus_register(bus_, &error)) {
-        dbus_error_free(&error);
-        disconnect();
-        return false;
-    }
-    return true;
+    bus_ = openBus(accessibilityBusAddress());
+    return bus_ != nullptr;
 }
 
 DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point at) {

@@ -1,9 +1,9 @@
 // The accessibility tree of the desktop's other applications, read over AT-SPI2's D-Bus
 // interfaces on the accessibility bus.
 //
-// The bus is found through the session bus (org.a11y.Bus.GetAddress) on first use and again at
-// most every reconnectSeconds while it is missing, so a desktop without it answers "nothing" at
-// once. The tree keeps its own connection and waits for replies on the calling thread, without
+// The bus is found through the session bus (org.a11y.Bus.GetAddress), or AT_SPI_BUS_ADDRESS, on
+// first use and again at most every reconnectSeconds while it is missing, so a desktop without it
+// answers "nothing" at once. A session without a bus is never given one. The tree keeps its own connection and waits for replies on the calling thread, without
 // running any event loop: every request is bounded by requestTimeoutMs. Requests announced with
 // expect() are sent together, so one probe costs a few round trips rather than one per read.
 // Positions are X11 root pixels on the bus and display points here: the one scale of X11Scale

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/atspi/ProbeDesktop.h"
 
@@ -75,22 +78,58 @@ TEST_F(AtspiProbesTest, SeeThroughWindowIsLookedThrough) {
     EXPECT_TRUE(probes->isScrollable(centre("list")));
 }
 
+// Sets environment variables for the life of the object, then puts the old values back.
+class Environment {
+public:
+    void set(const std::string& name, const char* value) {
+        const char* old = ::getenv(name.c_str());
+        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value != nullptr) {
+            ::setenv(name.c_str(), value, 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 TEST(AtspiProbesWithoutBusTest, ADesktopWithoutTheAccessibilityBusAnswersAtOnce) {
-    const char* saved = ::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string old = saved != nullptr ? saved : "";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvia-bus", 1);
-    {
+    char pattern[] = "/tmp/quorvia-no-bus-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string emptyRuntimeDir = pattern;
+    struct Row {
+        const char* name;
+        const char* sessionBus;
+    };
+    const Row rows[] = {
+        {"the session bus named is not there", "unix:path=/nonexistent/quorvia-bus"},
+        // No bus may be started for it (the library's default would try).
+        {"no session bus named, none in the runtime folder", nullptr},
+    };
+    for (const Row& row : rows) {
+        Environment environment;
+        environment.set("DBUS_SESSION_BUS_ADDRESS", row.sessionBus);
+        environment.set("AT_SPI_BUS_ADDRESS", nullptr);
+        environment.set("XDG_RUNTIME_DIR", emptyRuntimeDir.c_str());
+        environment.set("DISPLAY", nullptr);
         AtspiTree tree;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(tree.applications().empty());
-        EXPECT_EQ(tree.role({"org.example", "/x"}), "");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+        EXPECT_TRUE(tree.applications().empty()) << row.name;
+        EXPECT_EQ(tree.role({"org.example", "/x"}), "") << row.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << row.name;
     }
-    if (saved != nullptr) {
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", old.c_str(), 1);
-    } else {
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
+    ::rmdir(emptyRuntimeDir.c_str());
 }
 
 }  // namespace

@@ -59,11 +59,7 @@ TEST_F(AtspiGtkProbesTest, ScrolledWindowsScrollAndTheirControlsDoNot) {
     const auto program = startWidgets();
     ASSERT_TRUE(settles([&] { return probes->isScrollable(centre("text")); }));
     EXPECT_EQ(probes->appUnder(centre("list")), program->pid());
-    struct Row {
-        const char* widget;
-        bool scrollable;
-    };
-    const Row rows[] = {
+    expectScrolling({
         {"text", true},
         {"list", true},
         {"textScrollBar", false},  // drawn over the text view, which the tree reports under it
@@ -74,20 +70,12 @@ TEST_F(AtspiGtkProbesTest, ScrolledWindowsScrollAndTheirControlsDoNot) {
         {"nearLabel", false},   // directly inside a slider: on the control
         {"farLabel", true},     // two levels inside a slider: the walk goes on up to the scroll pane
         {"plain", false},       // the walk stops at the window
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(probes->isScrollable(centre(row.widget)), row.scrollable) << row.widget;
-    }
+    });
 }
 
 TEST_F(AtspiGtkProbesTest, FocusedEntryGivesItsFrame) {
     const auto program = startWidgets({"--focus", "edit"});
-    ASSERT_TRUE(settles([&] { return probes->focusedElementIsEditable(); }));
-    const std::optional<Rect> frame = probes->focusedEditableFrame();
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(frame->contains(centre("edit")));
-    EXPECT_NEAR(frame->width, widgets.at("edit").width, 2);
-    EXPECT_NEAR(frame->height, widgets.at("edit").height, 2);
+    expectFocusedFrameOf("edit");
 }
 
 TEST_F(AtspiGtkProbesTest, FocusedButtonGivesNoFrame) {

@@ -31,28 +31,16 @@ TEST_F(AtspiProbesTest, ScrollableContentScrollsAndControlsDoNot) {
     const auto program = startWidgets();
     ASSERT_TRUE(settles([&] { return probes->isScrollable(centre("text")); }));
     EXPECT_EQ(probes->appUnder(centre("list")), program->pid());
-    struct Row {
-        const char* widget;
-        bool scrollable;
-    };
-    const Row rows[] = {
+    expectScrolling({
         {"list", true},          {"text", true},    {"slider", false}, {"textScrollBar", false},
         {"deepLabel", true},  // a slider three levels up does not stop the walk
         {"plain", false},     // the walk stops at the window
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(probes->isScrollable(centre(row.widget)), row.scrollable) << row.widget;
-    }
+    });
 }
 
 TEST_F(AtspiProbesTest, FocusedLineEditGivesItsFrame) {
     const auto program = startWidgets({"--focus", "edit"});
-    ASSERT_TRUE(settles([&] { return probes->focusedElementIsEditable(); }));
-    const std::optional<Rect> frame = probes->focusedEditableFrame();
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(frame->contains(centre("edit")));
-    EXPECT_NEAR(frame->width, widgets.at("edit").width, 2);
-    EXPECT_NEAR(frame->height, widgets.at("edit").height, 2);
+    expectFocusedFrameOf("edit");
 }
 
 TEST_F(AtspiProbesTest, FocusedButtonGivesNoFrame) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -141,6 +142,27 @@ protected:
             ::usleep(100'000);
         }
         return false;
+    }
+
+    // Whether each widget scrolls, one row a widget.
+    struct Scrolls {
+        const char* widget;
+        bool scrollable;
+    };
+    void expectScrolling(std::initializer_list<Scrolls> rows) {
+        for (const Scrolls& row : rows) {
+            EXPECT_EQ(probes->isScrollable(centre(row.widget)), row.scrollable) << row.widget;
+        }
+    }
+
+    // Once the fixture has given `widget` the keyboard focus, the probes find it and its frame.
+    void expectFocusedFrameOf(const std::string& widget) {
+        ASSERT_TRUE(settles([&] { return probes->focusedElementIsEditable(); })) << widget;
+        const std::optional<Rect> frame = probes->focusedEditableFrame();
+        ASSERT_TRUE(frame) << widget;
+        EXPECT_TRUE(frame->contains(centre(widget)));
+        EXPECT_NEAR(frame->width, widgets.at(widget).width, 2);
+        EXPECT_NEAR(frame->height, widgets.at(widget).height, 2);
     }
 
     static inline XvfbServer* xvfb = nullptr;

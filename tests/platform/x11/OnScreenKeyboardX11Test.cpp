@@ -21,27 +21,19 @@
 #include "platform/qt/QtKeyboardPanel.h"
 #include "platform/sim/VirtualScheduler.h"
 #include "platform/x11/X11EventOutput.h"
-#include "platform/x11/XvfbServer.h"
+#include "platform/x11/QtOnXServerTest.h"
 #include "support/Needs.h"
 
 namespace quorvia {
 namespace {
 
-class OnScreenKeyboardX11Test : public ::testing::Test {
+class OnScreenKeyboardX11Test : public testing::QtOnXServerTest {
 protected:
+    OnScreenKeyboardX11Test() : QtOnXServerTest("1280x800") {}
+
     void SetUp() override {
-        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
-        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-        if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "another test made the application";
-        arguments = {"quorvia_platform_tests", "-platform", "xcb", "-display", server.name()};
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        argc = static_cast<int>(arguments.size());
-        application = std::make_unique<QApplication>(argc, argv.data());
-        connection = X11Connection::open(server.name());
-        ASSERT_NE(connection, nullptr);
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
-        ASSERT_NE(output, nullptr);
+        QtOnXServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         poster = std::make_unique<EventPoster>(clock, *output, records, DesktopShortcuts::forDesktop("other"));
         keyboard = std::make_unique<OnScreenKeyboard>(clock, panel, *poster, Probes::none());
     }
@@ -73,13 +65,6 @@ protected:
             5);
     }
 
-    testing::XvfbServer server{"1280x800"};
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
-    int argc = 0;  // Qt keeps a reference to it
-    std::unique_ptr<QApplication> application;
-    std::unique_ptr<X11Connection> connection;
-    std::unique_ptr<X11EventOutput> output;
     VirtualScheduler clock{0};
     OwnEvents records;
     std::unique_ptr<EventPoster> poster;

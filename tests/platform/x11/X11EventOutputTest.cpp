@@ -33,6 +33,7 @@
 #include "events/LogCapture.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/qt/EventLoop.h"
+#include "platform/x11/QtOnXServerTest.h"
 #include "platform/x11/XvfbServer.h"
 #include "support/Needs.h"
 
@@ -424,25 +425,8 @@ protected:
     }
 };
 
-// A Qt widget application on the test's Xvfb. Qt shows windows on one display per application, so
-// each test makes its own; a test program whose other tests already made an application skips.
-class X11EventOutputQtTest : public ::testing::Test {
+class X11EventOutputQtTest : public testing::QtOnXServerTest {
 protected:
-    void SetUp() override {
-        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
-        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-        if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "another test made the application";
-        arguments = {"quorvia_platform_tests", "-platform", "xcb", "-display", server.name()};
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        argc = static_cast<int>(arguments.size());
-        application = std::make_unique<QApplication>(argc, argv.data());
-        connection = X11Connection::open(server.name());
-        ASSERT_NE(connection, nullptr);
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
-        ASSERT_NE(output, nullptr);
-    }
-
     static bool shown(QWidget& widget) {
         widget.show();
         return EventLoop::runUntil([&] { return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed(); },
@@ -463,14 +447,6 @@ protected:
         const int clicks = static_cast<int>(std::max(std::abs(dx), std::abs(dy)) / P);
         return EventLoop::runUntil([&] { return counter.count >= clicks; }, 5);
     }
-
-    testing::XvfbServer server;
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
-    int argc = 0;  // Qt keeps a reference to it
-    std::unique_ptr<QApplication> application;
-    std::unique_ptr<X11Connection> connection;
-    std::unique_ptr<X11EventOutput> output;
 };
 
 TEST_F(X11EventOutputQtTest, TwoClicksAtOneSpotAreADoubleClick) {

@@ -29,6 +29,16 @@ struct AccessibleStates {
     bool showing = false;   // on screen, not scrolled out or hidden
 };
 
+// Reads a probe is about to make of one element, or-ed together (AccessibilityTree::expect).
+enum AccessibleReads : unsigned {
+    readsRole = 1,
+    readsStates = 2,
+    readsExtents = 4,
+    readsChildren = 8,
+    readsParent = 16,
+    readsChildAt = 32,  // at the point given
+};
+
 class AccessibilityTree {
 public:
     struct Application {
@@ -39,16 +49,6 @@ public:
     struct FocusSearch {
         bool searched = false;  // false: it offers no such search (or did not answer)
         std::optional<AccessibleElement> focused;
-    };
-
-    // Reads a probe is about to make of one element, or-ed together.
-    enum Reads : unsigned {
-        readsRole = 1,
-        readsStates = 2,
-        readsExtents = 4,
-        readsChildren = 8,
-        readsParent = 16,
-        readsChildAt = 32,  // at the point given
     };
 
     virtual ~AccessibilityTree() = default;

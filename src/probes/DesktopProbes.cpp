@@ -12,14 +12,6 @@ namespace quorvia {
 
 namespace {
 
-using Reads = AccessibilityTree::Reads;
-constexpr unsigned readsRole = Reads::readsRole;
-constexpr unsigned readsStates = Reads::readsStates;
-constexpr unsigned readsExtents = Reads::readsExtents;
-constexpr unsigned readsChildren = Reads::readsChildren;
-constexpr unsigned readsParent = Reads::readsParent;
-constexpr unsigned readsChildAt = Reads::readsChildAt;
-
 bool isOneOf(std::string_view role, std::initializer_list<std::string_view> roles) {
     return std::find(roles.begin(), roles.end(), role) != roles.end();
 }
@@ -100,8 +92,8 @@ std::optional<AccessibleElement> DesktopProbes::windowAt(std::int32_t pid, Point
     for (const AccessibilityTree::Application& app : applications_) {
         if (app.pid != pid) continue;
         // The application itself has no place on screen: its showing window under p, the active
-        // one when several overlap.
-        // The windows it had last time are asked at once, while the list is read again.
+        // one when several overlap. The windows it had last time are asked at once, while the
+        // list is read again.
         std::vector<AccessibleElement>& windows = knownWindows_[app.root.owner];
         for (const AccessibleElement& window : windows) tree_.expect(window, readsStates | readsExtents | readsChildAt, p);
         windows = tree_.children(app.root);
@@ -119,13 +111,13 @@ std::optional<AccessibleElement> DesktopProbes::windowAt(std::int32_t pid, Point
     return found;
 }
 
-DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, Point p, double deadline) {
+DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, Point p, double deadline,
+                                                    std::vector<FollowUp>& reads) {
     const auto lastFew = [](const std::vector<AccessibleElement>& all) {
         return std::span(all).last(std::min(all.size(), scrollBarCandidates));
     };
     const std::vector<AccessibleElement> children = tree_.children(e);
     const auto candidates = lastFew(children);
-    std::vector<FollowUp> reads;
     const auto announce = [&](const AccessibleElement& other, unsigned what) {
         tree_.expect(other, what);
         reads.push_back({other, what});
@@ -146,7 +138,6 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
             }
         }
     }
-    remember(followUps_, key(e), std::move(reads));
     ScrollBars found = ScrollBars::none;
     // A bar counts only while it shows; one under p is what the finger is on.
     const auto see = [&](const AccessibleElement& bar) {
@@ -172,12 +163,13 @@ DesktopProbes::ScrollBars DesktopProbes::scrollBars(const AccessibleElement& e, 
     return found;
 }
 
-bool DesktopProbes::rowsRunPast(const AccessibleElement& e) {
+bool DesktopProbes::rowsRunPast(const AccessibleElement& e, std::vector<FollowUp>& reads) {
     const std::vector<AccessibleElement> rows = tree_.children(e);
     if (rows.empty()) return false;
-    tree_.expect(rows.front(), readsStates);
-    tree_.expect(rows.back(), readsStates);
-    remember(followUps_, key(e), std::vector<FollowUp>{{rows.front(), readsStates}, {rows.back(), readsStates}});
+    for (const AccessibleElement& row : {rows.front(), rows.back()}) {
+        tree_.expect(row, readsStates);
+        reads.push_back({row, readsStates});
+    }
     return !tree_.states(rows.front()).showing || !tree_.states(rows.back()).showing;
 }
 
@@ -220,11 +212,14 @@ bool DesktopProbes::isScrollable(Point p) {
         if (role == "document web") return true;
         if (stopsTheWalk(role)) return false;
         if (role == "filler" && tree_.states(*element).active) return false;  // a top-level window
-        if (role == "scroll pane") return scrollBars(*element, p, deadline) == ScrollBars::besideThePoint;
-        if (hasRows(role) && rowsRunPast(*element)) return true;
-        if (const ScrollBars bars = scrollBars(*element, p, deadline); bars != ScrollBars::none) {
-            return bars == ScrollBars::besideThePoint;
-        }
+        std::vector<FollowUp> reads;  // of the elements around this one, for the next probe
+        const bool pane = role == "scroll pane";
+        const bool rows = !pane && hasRows(role) && rowsRunPast(*element, reads);
+        const ScrollBars bars = rows ? ScrollBars::none : scrollBars(*element, p, deadline, reads);
+        remember(followUps_, key(*element), std::move(reads));
+        if (pane) return bars == ScrollBars::besideThePoint;
+        if (rows) return true;
+        if (bars != ScrollBars::none) return bars == ScrollBars::besideThePoint;
         const std::optional<AccessibleElement> parent = tree_.parent(*element);
         if (!parent) return false;
         remember(parents_, key(*element), *parent);

@@ -16,6 +16,12 @@
 // Every probe is bounded in time on the tree's clock and in the number of elements it reads, so
 // an application that never answers, or a tree with a cycle, ends in "not scrollable" or "no
 // text input" within the bound.
+//
+// Each request to another application is a round trip, so the probes announce the reads of a
+// step before making them (the tree sends them together), and remember what earlier probes met:
+// the applications and their windows, roles, parents, and the rows and scroll bars a step read.
+// With that the reads of the next step go out a round early. Only roles, which an element keeps
+// all its life, are taken from memory; every other answer is read afresh.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +78,11 @@ public:
     void enableWebAccessibility(std::int32_t pid) override;
 
 private:
+    // A read of another element (a row, a scroll bar) that a step of the walk made.
+    struct FollowUp {
+        AccessibleElement element;
+        unsigned reads = 0;
+    };
     struct Focus {
         AccessibleElement element;
         bool editable = false;
@@ -84,9 +95,10 @@ private:
     std::optional<AccessibleElement> windowAt(std::int32_t pid, Point p, double deadline);
     // Where the showing scroll bars among e's last children or their last children lie.
     enum class ScrollBars { none, besideThePoint, underThePoint };
-    ScrollBars scrollBars(const AccessibleElement& e, Point p, double deadline);
+    // The reads it makes of other elements are added to `reads`.
+    ScrollBars scrollBars(const AccessibleElement& e, Point p, double deadline, std::vector<FollowUp>& reads);
     // Whether the first or the last row of a list, table or tree is out of sight.
-    bool rowsRunPast(const AccessibleElement& e);
+    bool rowsRunPast(const AccessibleElement& e, std::vector<FollowUp>& reads);
     // The role of e as remembered, or none without asking.
     std::optional<std::string> knownRole(const AccessibleElement& e) const;
     // The role of e, asked only the first time: an element keeps its role all its life.
@@ -116,11 +128,7 @@ private:
     // reads to announce early: the walk still reads each parent afresh.
     std::unordered_map<std::string, std::string> roles_;
     std::unordered_map<std::string, AccessibleElement> parents_;
-    // The reads of other elements (rows, scroll bars) that the last step at an element made.
-    struct FollowUp {
-        AccessibleElement element;
-        unsigned reads = 0;
-    };
+    // The reads of other elements that the last step at an element made.
     std::unordered_map<std::string, std::vector<FollowUp>> followUps_;
 };
 

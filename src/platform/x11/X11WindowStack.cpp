@@ -27,9 +27,19 @@ Reply<T> own(T* reply) {
     return Reply<T>(reply, &std::free);
 }
 
+// The reply to a request; an error (a window gone meanwhile) is dropped here rather than left to
+// reach the connection's error handler.
+template <typename ReplyFunction, typename Cookie>
+auto take(xcb_connection_t* c, ReplyFunction reply, Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    auto* answer = reply(c, cookie, &error);
+    std::free(error);
+    return own(answer);
+}
+
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    const auto reply = own(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name), nullptr));
+    const auto reply = take(c, xcb_intern_atom_reply,
+                            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -38,7 +48,7 @@ xcb_get_property_cookie_t askCardinal(xcb_connection_t* c, xcb_window_t window, 
 }
 
 std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    const auto reply = own(xcb_get_property_reply(c, cookie, nullptr));
+    const auto reply = take(c, xcb_get_property_reply, cookie);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 4) {
         return std::nullopt;
@@ -57,7 +67,7 @@ std::vector<StackedWindow> X11WindowStack::frontToBack() {
     if (pidAtom_ == 0) pidAtom_ = intern(c, "_NET_WM_PID");
     if (opacityAtom_ == 0) opacityAtom_ = intern(c, "_NET_WM_WINDOW_OPACITY");
 
-    const auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.rootWindow()), nullptr));
+    const auto tree = take(c, xcb_query_tree_reply, xcb_query_tree(c, connection_.rootWindow()));
     if (!tree) return stack;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
@@ -87,8 +97,8 @@ std::vector<StackedWindow> X11WindowStack::frontToBack() {
     std::vector<Frame> frames;
     const double scale = X11Scale::pixelsPerPoint();
     for (const Asked& a : asked) {
-        const auto attributes = own(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
-        const auto geometry = own(xcb_get_geometry_reply(c, a.geometry, nullptr));
+        const auto attributes = take(c, xcb_get_window_attributes_reply, a.attributes);
+        const auto geometry = take(c, xcb_get_geometry_reply, a.geometry);
         const std::optional<std::uint32_t> pid = cardinal(c, a.pid);
         const std::optional<std::uint32_t> opacity = cardinal(c, a.opacity);
         // Gone meanwhile, or not shown.
@@ -111,7 +121,7 @@ std::vector<StackedWindow> X11WindowStack::frontToBack() {
     };
     std::vector<Client> clients;
     for (const Frame& frame : frames) {
-        const auto inside = own(xcb_query_tree_reply(c, frame.tree, nullptr));
+        const auto inside = take(c, xcb_query_tree_reply, frame.tree);
         if (!inside) continue;
         Client client{frame.index, {}};
         const xcb_window_t* windows = xcb_query_tree_children(inside.get());

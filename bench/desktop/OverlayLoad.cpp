@@ -81,14 +81,18 @@ int main() {
     EventLoop::runUntil([] { return false; }, 0.2);
 
     const long frames = static_cast<long>(rate * seconds);
+    // The heap allocations of one frame handed to an overlay.
+    const auto allocationsOf = [&](TouchOverlay& o) {
+        const long before = testing::heapAllocations.load();
+        o.update(fingers);
+        return testing::heapAllocations.load() - before;
+    };
     const double cpuBefore = cpuSeconds();
     const Clock::time_point start = Clock::now();
     long allocations = 0;
     for (long k = 1; k <= frames; ++k) {
         place(k);
-        const long before = testing::heapAllocations.load();
-        overlay.update(fingers);
-        allocations += testing::heapAllocations.load() - before;
+        allocations += allocationsOf(overlay);
         // Paints and X requests happen here, until the next frame is due.
         const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(frame * k);
         EventLoop::runUntil([&] { return Clock::now() >= due; }, 1);
@@ -115,9 +119,7 @@ int main() {
     long ownAllocations = 0;
     for (long k = 1; k <= frames; ++k) {
         place(k);
-        const long before = testing::heapAllocations.load();
-        bare.update(fingers);
-        ownAllocations += testing::heapAllocations.load() - before;
+        ownAllocations += allocationsOf(bare);
     }
 
     const double perFrame = static_cast<double>(allocations) / static_cast<double>(frames);

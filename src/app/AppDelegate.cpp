@@ -40,8 +40,8 @@ AppDelegate::AppDelegate(const Ports& ports)
                   if (agent != nullptr) agent->registerAgent();
               },
           .requests = ports.requests,
-                                    .flag = ports.setupFlag,
-                                    .scheduler = &ports.scheduler}) {
+          .flag = ports.setupFlag,
+          .scheduler = &ports.scheduler}) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
     if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, probes_.seeThroughWindowNumbers);
     if (ports.keyboard != nullptr) keyboard_.emplace(ports.scheduler, *ports.keyboard, out_, probes_);
@@ -313,8 +313,8 @@ void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
 
 void AppDelegate::refreshDisplay() {
     // A touch that goes on while its display goes away or moves would land elsewhere with the
-    // button down: the engine lets go where the finger was instead.
-    // Whether the mapper's display changed under it.
+    // button down: the engine lets go where the finger was instead. Answers whether the mapper's
+    // display changed under it.
     const auto choose = [](DisplayMapper& mapper, GestureEngine& engine) {
         const std::optional<DisplayID> before = mapper.displayID;
         const Rect bounds = mapper.bounds;

@@ -17,7 +17,7 @@
 
 #include "platform/linux/Subprocess.h"
 #include "platform/qt/EventLoop.h"
-#include "platform/x11/XvfbServer.h"
+#include "platform/x11/QtOnXServerTest.h"
 #include "events/LogCapture.h"
 #include "support/Needs.h"
 
@@ -35,18 +35,11 @@ using testing::Subprocess;
 
 constexpr const char* compositor = "/usr/bin/xcompmgr";
 
-class QtOverlayWindowTest : public ::testing::Test {
+class QtOverlayWindowTest : public testing::QtOnXServerTest {
 protected:
     void SetUp() override {
-        QUORVIA_NEEDS(testing::XvfbServer::installed(), "Xvfb");
         QUORVIA_NEEDS(::access(compositor, X_OK) == 0, "xcompmgr");
-        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-        if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "another test made the application";
-        arguments = {"quorvia_platform_tests", "-platform", "xcb", "-display", server.name()};
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        argc = static_cast<int>(arguments.size());
-        application = std::make_unique<QApplication>(argc, argv.data());
+        QtOnXServerTest::SetUp();
     }
 
     // A click at p, where a circle is shown, reaches the test window below.
@@ -78,11 +71,6 @@ protected:
     }
 
     test::LogCapture logs;
-    testing::XvfbServer server{"640x480"};
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
-    int argc = 0;
-    std::unique_ptr<QApplication> application;
 };
 
 TEST_F(QtOverlayWindowTest, ShowsOnlyWithACompositorThenDrawsCirclesThatClicksPassThrough) {

@@ -27,12 +27,12 @@
 namespace quorvia {
 namespace {
 
-class OnScreenKeyboardX11Test : public testing::QtOnXServerTest {
+class OnScreenKeyboardX11Test : public testing::QtAndOutputOnXServerTest {
 protected:
-    OnScreenKeyboardX11Test() : QtOnXServerTest("1280x800") {}
+    OnScreenKeyboardX11Test() : QtAndOutputOnXServerTest("1280x800") {}
 
     void SetUp() override {
-        QtOnXServerTest::SetUp();
+        QtAndOutputOnXServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         poster = std::make_unique<EventPoster>(clock, *output, records, DesktopShortcuts::forDesktop("other"));
         keyboard = std::make_unique<OnScreenKeyboard>(clock, panel, *poster, Probes::none());

@@ -1,6 +1,6 @@
-// A Qt widget application on a private Xvfb of the test's own, with a connection and the X11
-// event output to it. Qt shows windows on one display per application, so each test makes its
-// own; a test program whose other tests already made an application skips.
+// A Qt widget application on a private Xvfb of the test's own and, for the tests that post input,
+// a connection and the X11 event output to it. Qt shows windows on one display per application,
+// so each test makes its own; a test program whose other tests already made an application skips.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,10 +31,6 @@ protected:
         argv.push_back(nullptr);
         argc = static_cast<int>(arguments.size());
         application = std::make_unique<QApplication>(argc, argv.data());
-        connection = X11Connection::open(server.name());
-        ASSERT_NE(connection, nullptr);
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
-        ASSERT_NE(output, nullptr);
     }
 
     XvfbServer server;
@@ -42,6 +38,21 @@ protected:
     std::vector<char*> argv;
     int argc = 0;  // Qt keeps a reference to it
     std::unique_ptr<QApplication> application;
+};
+
+class QtAndOutputOnXServerTest : public QtOnXServerTest {
+protected:
+    using QtOnXServerTest::QtOnXServerTest;
+
+    void SetUp() override {
+        QtOnXServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        connection = X11Connection::open(server.name());
+        ASSERT_NE(connection, nullptr);
+        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
+        ASSERT_NE(output, nullptr);
+    }
+
     std::unique_ptr<X11Connection> connection;
     std::unique_ptr<X11EventOutput> output;
 };

@@ -425,7 +425,7 @@ protected:
     }
 };
 
-class X11EventOutputQtTest : public testing::QtOnXServerTest {
+class X11EventOutputQtTest : public testing::QtAndOutputOnXServerTest {
 protected:
     static bool shown(QWidget& widget) {
         widget.show();

@@ -28,6 +28,8 @@ GestureEngine::GestureEngine(const Config& config, DisplayMapper& mapper, EventP
     contactInfo_.reserve(expectedContacts);
     touches_.reserve(expectedContacts);
     reported_.reserve(expectedContacts);
+    lastIDs_.reserve(expectedContacts);
+    silencedIDs_.reserve(expectedContacts);
     samples_.reserve(expectedSamples);
     applyConfig();
 }
@@ -65,9 +67,26 @@ void GestureEngine::handle(FrameView contacts) {
     lastReport_ = t;
     out_.ownEvents().touched(t);
 
+    lastIDs_.clear();
+    for (const Contact& contact : contacts) lastIDs_.push_back(contact.id);
+    auto silenced = [this](std::int64_t id) {
+        return std::find(silencedIDs_.begin(), silencedIDs_.end(), id) != silencedIDs_.end();
+    };
+    // A silenced finger is forgotten once a frame no longer reports it: it lifted.
+    if (!silencedIDs_.empty()) {
+        std::erase_if(silencedIDs_, [this](std::int64_t id) {
+            return std::find(lastIDs_.begin(), lastIDs_.end(), id) == lastIDs_.end();
+        });
+    }
+
     touches_.clear();
     for (const Contact& contact : contacts) {
+        if (silenced(contact.id)) continue;
         if (std::optional<Point> p = mapper_.point(contact)) touches_.push_back({contact.id, *p});
+    }
+    // Only silenced fingers rest on the screen, and nothing else is going on: nothing to do.
+    if (touches_.empty() && !contacts.empty() && !silencedIDs_.empty() && state_ == State::idle && !palmLock_) {
+        return;
     }
 
     if (onTouches) {
@@ -200,6 +219,7 @@ void GestureEngine::tick() {
     if (t - lastReport_ > silenceSeconds) {
         const auto ms = static_cast<long long>((t - lastReport_) * 1000);
         log("no touch reports for " + std::to_string(ms) + " ms; releasing");
+        silencedIDs_ = lastIDs_;
         contactInfo_.clear();
         palmLock_ = false;
         if (onTouches) onTouches({});

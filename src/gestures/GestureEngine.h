@@ -251,6 +251,12 @@ private:
     // nothing; and the de-duplicated copy handed to onTouches.
     std::vector<Touch> touches_;
     std::vector<Touch> reported_;
+    // The identifiers of the last frame, and those that were down when a silence released the
+    // touch: a screen that stalls and then reports the same finger again must not start a new
+    // touch with it (its next silence would be a tap nobody made), so those stay ignored until
+    // they lift.
+    std::vector<std::int64_t> lastIDs_;
+    std::vector<std::int64_t> silencedIDs_;
 };
 
 }  // namespace quorvia

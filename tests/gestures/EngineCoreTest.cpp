@@ -185,8 +185,35 @@ TEST(Silence, ReleasesAPalmLockToo) {
     h.until(0.5);
     EXPECT_FALSE(h.engine().palmLocked());
     EXPECT_EQ(h.engine().state(), State::idle);
-    h.play(still(0.6, 0.62, {{0, 500, 400}}) + lift(0.63));
+    // The palm's contacts are still ignored until they lift; a finger of its own taps.
+    h.play(still(0.6, 0.62, {{9, 500, 400}}) + lift(0.63));
     EXPECT_EQ(h.logs().back(), "tap at 500,400");
+}
+
+// A screen that stalls mid-drag and then reports the same finger again: the silence ends the
+// drag, and the finger it released is not a new touch, so the next silence cannot click.
+TEST(Silence, AFingerReportedAgainAfterItsReleaseIsIgnoredUntilItLifts) {
+    Config config;
+    config.smoothing = false;
+    EngineHarness h(config);
+    h.play(moving(0, 0.2, {{0, 500, 400, 700, 400}}));
+    h.until(0.6);  // 0.4 s of silence
+    h.play(still(0.6, 0.7, {{0, 700, 400}}));
+    h.until(1.5);  // silent again
+    h.play(still(1.5, 1.6, {{0, 700, 400}}));
+    h.until(2.5);
+    const std::vector<std::string> events = h.events();
+    auto count = [&](std::string_view prefix) {
+        return std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(prefix); });
+    };
+    EXPECT_EQ(count("leftDown"), 1);
+    EXPECT_EQ(count("leftUp"), 1);
+    EXPECT_EQ(events.back(), "leftUp 700,400");
+    EXPECT_EQ(h.engine().state(), State::idle);
+
+    // Once it lifts, the same identifier is a finger again.
+    h.play(lift(2.55) + still(2.6, 2.65, {{0, 300, 300}}) + lift(2.66));
+    EXPECT_EQ(h.logs().back(), "tap at 300,300");
 }
 
 class ResetCancels : public ::testing::TestWithParam<CancelCase> {};

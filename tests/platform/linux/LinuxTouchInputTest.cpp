@@ -144,6 +144,25 @@ TEST_F(LinuxTouchInputTest, ScreenPresentAtStartIsSeizedReadAndReleasedWhenUnplu
     }
 }
 
+TEST_F(LinuxTouchInputTest, KeyboardCollectionOfATouchScreenStaysTheDesktops) {
+    QUORVIA_IN_TESTBED();
+    FakeTouchScreen screen = fixture("elo_04e7_0022");
+    screen.keyboardNodes = 1;
+    const FakeDevice device = testbed->add(screen);
+    ASSERT_EQ(device.eventNodes.size(), 1u);
+    ASSERT_EQ(device.keyboardNodes.size(), 1u);
+    testbed->handleIoctls(device.eventNodes[0]);
+    testbed->handleIoctls(device.keyboardNodes[0]);
+
+    start();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitFor([&] { return input->connected(); }));
+    const std::vector<testing::SeenIoctl> touch = testbed->ioctls(device.eventNodes[0]);
+    ASSERT_EQ(touch.size(), 1u);
+    EXPECT_EQ(touch[0].request, static_cast<unsigned long>(EVIOCGRAB));
+    EXPECT_TRUE(testbed->ioctls(device.keyboardNodes[0]).empty()) << "the keyboard's keys would stop reaching the desktop";
+}
+
 TEST_F(LinuxTouchInputTest, PluggedInScreenIsReportedOnceEvenWhenAnnouncedTwice) {
     QUORVIA_IN_TESTBED();
     start();

@@ -48,6 +48,8 @@ public:
     int setReport(HidDevice device, HidReportType type, std::uint8_t reportID,
                   std::span<const std::uint8_t> report) override;
     void close(HidDevice device) override;
+    void suspend() override;
+    void resume() override;
 
 private:
     struct Device;
@@ -74,6 +76,7 @@ private:
     DeviceCallback removed_;
     ReportCallback report_;
     std::optional<HidOpenOptions> opened_;
+    bool suspended_ = false;  // nothing open, nothing taken in until resume()
 
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;

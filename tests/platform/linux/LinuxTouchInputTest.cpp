@@ -163,6 +163,38 @@ TEST_F(LinuxTouchInputTest, KeyboardCollectionOfATouchScreenStaysTheDesktops) {
     EXPECT_TRUE(testbed->ioctls(device.keyboardNodes[0]).empty()) << "the keyboard's keys would stop reaching the desktop";
 }
 
+TEST_F(LinuxTouchInputTest, WhileTheSessionIsAwayNodesAndGrabsAreLetGoAndTakenBackOnItsReturn) {
+    QUORVIA_IN_TESTBED();
+    FakeTouchScreen screen = fixture("elo_04e7_0022");
+    const FakeDevice present = testbed->add(screen);
+    testbed->handleIoctls(present.eventNodes[0]);
+    start();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitFor([&] { return input->connected(); }));
+
+    input->setSessionActive(false);
+    EXPECT_FALSE(input->connected());
+    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+    std::vector<testing::SeenIoctl> grabs = testbed->ioctls(present.eventNodes[0]);
+    ASSERT_EQ(grabs.size(), 2u);
+    EXPECT_EQ(grabs[1].value, 0u) << "grab released for the next user";
+    // Plugged in while away: the next user's, not opened.
+    const FakeDevice later = testbed->add(screen);
+    testbed->handleIoctls(later.eventNodes[0]);
+    settle();
+    EXPECT_FALSE(input->connected());
+    EXPECT_TRUE(testbed->ioctls(later.eventNodes[0]).empty());
+
+    input->setSessionActive(true);
+    ASSERT_TRUE(waitFor([&] { return input->screens().size() == 2; }));
+    grabs = testbed->ioctls(present.eventNodes[0]);
+    ASSERT_EQ(grabs.size(), 3u);
+    EXPECT_EQ(grabs[2].value, 1u);
+    EXPECT_EQ(testbed->ioctls(later.eventNodes[0]).size(), 1u);
+    const TouchLayout layout = *TouchLayout::from(HIDDescriptor(screen.descriptor));
+    ASSERT_NO_FATAL_FAILURE(deliver(present, reportFor(layout, {{0, 100, 100}})));
+}
+
 TEST_F(LinuxTouchInputTest, PluggedInScreenIsReportedOnceEvenWhenAnnouncedTwice) {
     QUORVIA_IN_TESTBED();
     start();

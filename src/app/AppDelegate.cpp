@@ -100,6 +100,12 @@ void AppDelegate::launch() {
     input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
         deviceChanged(screen, connected);
     };
+    if (ports_.session != nullptr) {
+        // Asked before the start, so that a program started behind another user's session takes
+        // nothing of theirs.
+        const bool active = ports_.session->watch([this](bool now) { sessionChanged(now); });
+        if (!active) input_.setSessionActive(false);
+    }
     input_.start();
 
     if (ports_.tap != nullptr) {
@@ -265,6 +271,14 @@ void AppDelegate::deviceChanged(const TouchInput::Screen& screen, bool connected
     updateStatus();
 }
 
+void AppDelegate::sessionChanged(bool active) {
+    // Leaving reports every screen removed, which resets its engine: no button stays down in a
+    // session that no one sees.
+    input_.setSessionActive(active);
+    // The checks that came due while away did nothing: one more, unless a screen is back.
+    if (active && !input_.connected()) scheduleQuitIfDisconnected(quitCheckSeconds);
+}
+
 void AppDelegate::screenConnected(const TouchInput::Screen& screen) {
     if (!primaryKey_) {
         primaryKey_ = screen.key;
@@ -394,7 +408,7 @@ void AppDelegate::scheduleQuitIfDisconnected(double seconds) {
     quitChecks_.push_back(ports_.scheduler.after(
         seconds,
         [this] {
-            if (!input_.screens().empty() || uninstalling_) return;
+            if (!input_.screens().empty() || uninstalling_ || !input_.sessionActive()) return;
             // Someone is using a window: ask again later rather than close it under them.
             if (windows_ != nullptr && windows_->anyVisible()) {
                 scheduleQuitIfDisconnected(quitCheckSeconds);

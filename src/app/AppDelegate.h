@@ -25,6 +25,7 @@
 #include "aids/OverlaySurface.h"
 #include "aids/TouchOverlay.h"
 #include "app/AppHost.h"
+#include "app/SeatSession.h"
 #include "app/StartOnPlugIn.h"
 #include "app/StatusMenu.h"
 #include "events/Cursor.h"
@@ -76,6 +77,7 @@ public:
         Probes* probes = nullptr;                   // none: nothing under a finger scrolls
         PermissionRequests* requests = nullptr;     // the setup window's buttons
         SetupFlag* setupFlag = nullptr;             // none: setup counts as never shown
+        SeatSession* session = nullptr;             // none: the session is always in front
         // The settings file and the log; empty means Config::url() and logPath().
         std::filesystem::path configFile;
         std::filesystem::path logFile;
@@ -133,7 +135,8 @@ public:
 
     // Gives every mapper its display again; also on every display change of the desktop.
     void refreshDisplay();
-    // Schedules one check that quits when no touch screen is connected.
+    // Schedules one check that quits when no touch screen is connected; never while the session
+    // is in the background, where nothing would start the program again on the user's return.
     void scheduleQuitIfDisconnected(double seconds);
 
     // The primary engine first, then the extras' in key order.
@@ -159,6 +162,8 @@ private:
     void showFirstWindow();
     void route(const TouchInput::Screen& screen, FrameView frame);
     void deviceChanged(const TouchInput::Screen& screen, bool connected);
+    // The session came to the front or left it: the touch screens follow (TouchInput).
+    void sessionChanged(bool active);
     void screenConnected(const TouchInput::Screen& screen);
     void screenDisconnected(const TouchInput::Screen& screen);
     void followTouches(DisplayMapper& mapper);

@@ -18,6 +18,7 @@
 #include "entry/DesktopPorts.h"
 #include "platform/linux/LinuxAgentEnvironment.h"
 #include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/LogindSeatSession.h"
 #include "platform/linux/PosixCommandRunner.h"
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtAppWindows.h"
@@ -92,6 +93,7 @@ int runDriver(int argc, char** argv) {
         return 1;
     }
     LinuxHidManager hid;
+    LogindSeatSession session;
     QtStatusMenu menu;
     QtAppHost host;
     QtCalibrationWindow calibration;
@@ -118,6 +120,7 @@ int runDriver(int argc, char** argv) {
                                             .probes = &desktop->probes(),
                                             .requests = &requests,
                                             .setupFlag = &setupFlag,
+                                            .session = &session,
                                             .configFile = {},
                                             .logFile = {}});
 

@@ -81,6 +81,13 @@ public:
 
     // Gives a device back: no more reports or removal from it, and the desktop has it again.
     virtual void close(HidDevice device) = 0;
+
+    // Lets go of every device while the user is away from the seat (another user's session is in
+    // front): each reported device is reported removed and closed, and none is opened or reported
+    // until resume(), which reports the matching devices present then, as open() does. Both do
+    // nothing when the manager is already in that state.
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
 };
 
 }  // namespace quorvia

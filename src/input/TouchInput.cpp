@@ -99,6 +99,18 @@ bool TouchInput::start() {
     return false;
 }
 
+void TouchInput::setSessionActive(bool active) {
+    if (active == sessionActive_) return;
+    sessionActive_ = active;
+    if (active) {
+        log("session in front again; taking the touch screens back");
+        manager_.resume();
+    } else {
+        log("session in the background; touch screens released");
+        manager_.suspend();
+    }
+}
+
 std::string TouchInput::deviceName() const {
     std::string names;
     for (const auto& [key, screen] : screens_) {

@@ -73,6 +73,13 @@ public:
     // opened at all. Called once, after the callbacks are set.
     bool start();
 
+    // The desktop session this program serves went to the background (another user's session is
+    // in front at the seat) or came back. While it is away the touch screens are let go, each
+    // reported removed, because their nodes belong to the user in front; on its return they are
+    // taken again and reported as they are found. Called before start(), start() opens nothing.
+    void setSessionActive(bool active);
+    bool sessionActive() const { return sessionActive_; }
+
     bool connected() const { return !screens_.empty(); }
     // The names of all screens in key order, joined with ", ".
     std::string deviceName() const;
@@ -93,6 +100,7 @@ private:
     Brand::AllowList allowList_;
     std::map<int, std::unique_ptr<Screen>> screens_;
     int nextKey_ = 1;
+    bool sessionActive_ = true;
     // Runs only while some screen has fingers down and does not repeat its own reports.
     Timer repeatTimer_;
 };

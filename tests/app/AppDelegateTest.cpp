@@ -21,6 +21,7 @@
 #include "platform/sim/SimHidManager.h"
 #include "platform/sim/SimKeyboardPanel.h"
 #include "platform/sim/SimOverlaySurface.h"
+#include "platform/sim/SimSeatSession.h"
 #include "platform/sim/SimStatusMenu.h"
 #include "platform/sim/VirtualScheduler.h"
 
@@ -81,6 +82,22 @@ protected:
                                   .logFile = folder / "app.log"};
     }
 
+    // The delegate made anew with the seat session port.
+    void withSession() {
+        delegate.reset();
+        AppDelegate::Ports withSession = ports(displays, menu, &agent);
+        withSession.session = &session;
+        delegate = std::make_unique<AppDelegate>(withSession);
+        delegate->setWindows(&windows);
+    }
+
+    // A touch screen with a device mode field, which must be set on every take-over.
+    HidDevice plugWithModeField() {
+        return hid.plug(SimHidManager::touchScreen(
+            "Panel " + std::to_string(++plugged), 0x04e7, 0x0020,
+            touchScreenDescriptor(2, true, "85 03 09 52 15 00 25 0a 75 08 95 01 b1 02")));
+    }
+
     HidDevice plug(int product = 0x0020) {
         return hid.plug(
             SimHidManager::touchScreen("Panel " + std::to_string(++plugged), 0x04e7, product, touchScreenDescriptor()));
@@ -116,6 +133,7 @@ protected:
     SimOverlaySurface overlaySurface;
     SimKeyboardPanel keyboardPanel;
     SimAppWindows windows;
+    SimSeatSession session;
     int plugged = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -294,6 +312,61 @@ TEST_F(AppDelegateTest, QuitsTenSecondsAfterLaunchOrFiveAfterTheLastScreenGoes) 
     plug();  // back within five seconds: stays
     clock.advance(10);
     EXPECT_EQ(host.quits, 1);
+}
+
+TEST_F(AppDelegateTest, ASwitchToAnotherUserReleasesTheScreensAndTheReturnTakesThemBack) {
+    withSession();
+    delegate->launch();
+    windows.setupOpen = false;
+    const HidDevice device = plugWithModeField();
+    touch(device, 1000, 1000);
+    for (long x = 1000; x < 2000; x += 100) touch(device, x, 1000);
+    ASSERT_THAT(kinds(), Contains(Kind::drag));
+    const std::size_t modeReports = hid.sentReports().size();
+    output.posted.clear();
+
+    session.setActive(false);
+    EXPECT_THAT(kinds(), Contains(Kind::release)) << "no button stays down in a session no one sees";
+    EXPECT_TRUE(hid.suspended());
+    EXPECT_FALSE(delegate->input().connected());
+    EXPECT_THAT(log.lines, Contains("session in the background; touch screens released"));
+    output.posted.clear();
+    touch(device, 1500, 1500);  // the next user's touches
+    lift(device);
+    clock.advance(60);
+    EXPECT_THAT(output.posted, IsEmpty());
+    EXPECT_EQ(host.quits, 0) << "nothing would start the driver again when the user comes back";
+
+    session.setActive(true);
+    EXPECT_FALSE(hid.suspended());
+    EXPECT_THAT(log.lines, Contains("session in front again; taking the touch screens back"));
+    ASSERT_TRUE(delegate->input().connected());
+    EXPECT_EQ(delegate->primaryKey(), 2) << "taken in as a screen newly found";
+    EXPECT_GT(hid.sentReports().size(), modeReports) << "multi-touch mode set again";
+    touch(device, 1000, 1000);
+    lift(device);
+    EXPECT_THAT(kinds(), Contains(Kind::press));
+
+    hid.unplug(device);
+    clock.advance(AppDelegate::quitCheckSeconds + 0.1);
+    EXPECT_EQ(host.quits, 1);
+}
+
+TEST_F(AppDelegateTest, StartedBehindAnotherUsersSessionItTakesNothingUntilItsOwnComesBack) {
+    withSession();
+    session.setActive(false);
+    plugWithModeField();
+    delegate->launch();
+    windows.setupOpen = false;
+    EXPECT_TRUE(hid.suspended());
+    EXPECT_FALSE(delegate->input().connected());
+    EXPECT_THAT(hid.sentReports(), IsEmpty());
+    clock.advance(30);
+    EXPECT_EQ(host.quits, 0);
+
+    session.setActive(true);
+    EXPECT_TRUE(delegate->input().connected());
+    EXPECT_EQ(hid.sentReports().size(), 1u);
 }
 
 // An idle driver sleeps: with a touch screen connected and no finger down, once the last touch

@@ -28,6 +28,18 @@ const Bytes mouse = hexBytes(
     "05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01"
     "75 05 81 01 05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0");
 
+// Capabilities as sysfs lists them (64-bit words), from real devices.
+struct Capabilities {
+    const char* abs;
+    const char* key;
+    const char* rel;
+};
+// hid-multitouch's touch screen: ABS_X, ABS_Y, the slot, position and tracking axes; BTN_TOUCH.
+constexpr Capabilities touchCaps{"260800000000003\n", "400 0 0 0 0 0\n", "0\n"};
+constexpr Capabilities keyboardCaps{"0\n",
+                                    "1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe\n", "0\n"};
+constexpr Capabilities mouseCaps{"0\n", "1f0000 0 0 0 0\n", "103\n"};
+
 // Where a fake HID device put its nodes.
 struct FakeNodes {
     std::string device;  // the HID device's directory
@@ -60,7 +72,26 @@ protected:
     FakeNodes addDevice(const std::string& name, const Bytes& descriptor) {
         FakeNodes nodes = addBareDevice(name);
         writeFile(nodes.device + "/report_descriptor", descriptor);
+        setCapabilities(nodes.event, touchCaps);
         return nodes;
+    }
+
+    // Another input device of the HID device, as the kernel makes one per application
+    // collection; gives its event node.
+    static std::string addInput(const FakeNodes& nodes, int number, const Capabilities& caps) {
+        const std::string event =
+            nodes.device + "/input/input" + std::to_string(number) + "/event" + std::to_string(number);
+        fs::create_directories(event);
+        setCapabilities(event, caps);
+        return event;
+    }
+
+    static void setCapabilities(const std::string& event, const Capabilities& caps) {
+        const fs::path dir = fs::path(event).parent_path() / "capabilities";
+        fs::create_directories(dir);
+        std::ofstream(dir / "abs") << caps.abs;
+        std::ofstream(dir / "key") << caps.key;
+        std::ofstream(dir / "rel") << caps.rel;
     }
 
     static void writeFile(const std::string& path, const Bytes& bytes) {
@@ -139,6 +170,60 @@ TEST_F(TouchClassifierTest, ReportDescriptorThatIsNoRegularFileIsRefusedWithoutW
     EXPECT_FALSE(anyDevice.drives(folder.hidraw));
 
     EXPECT_EQ(TouchClassifier::readReportDescriptor(addDevice("0003:04E7:0022.0004", touch).device), touch);
+}
+
+TEST_F(TouchClassifierTest, OnlyTheTouchCollectionsEventNodeOfAMixedDeviceIsDriven) {
+    // A touch screen whose descriptor also has a keyboard and a mouse collection.
+    Bytes mixed = testing::fixtureBytes("elo_04e7_0022.rdesc.hex");
+    const Bytes keys = hexBytes(
+        "05 01 09 06 a1 01 85 7e 05 07 19 e0 29 e7 15 00 25 01 75 01 95 08 81 02 95 06 75 08 15 00 25 65"
+        "19 00 29 65 81 00 c0");
+    const Bytes pointer = hexBytes(
+        "05 01 09 02 a1 01 85 7f 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 95 03 75 01 81 02 95 01 75 05"
+        "81 01 05 01 09 30 09 31 15 81 25 7f 75 08 95 02 81 06 c0 c0");
+    mixed.insert(mixed.end(), keys.begin(), keys.end());
+    mixed.insert(mixed.end(), pointer.begin(), pointer.end());
+    const FakeNodes nodes = addDevice("0003:04E7:0022.0001", mixed);
+    const std::string keyboardEvent = addInput(nodes, 6, keyboardCaps);
+    const std::string mouseEvent = addInput(nodes, 7, mouseCaps);
+
+    EXPECT_TRUE(anyDevice.drives(nodes.hidraw));
+    EXPECT_TRUE(anyDevice.drives(nodes.event));
+    EXPECT_FALSE(anyDevice.drives(keyboardEvent));
+    EXPECT_FALSE(anyDevice.drives(mouseEvent));
+
+    // An event node whose capabilities cannot be read is not taken either.
+    fs::remove(fs::path(nodes.event).parent_path() / "capabilities" / "rel");
+    EXPECT_FALSE(anyDevice.drives(nodes.event));
+    EXPECT_TRUE(anyDevice.drives(nodes.hidraw));
+}
+
+TEST_F(TouchClassifierTest, TouchCollectionIsTheOneWithMultiTouchAxesAndNoKeysOrMotion) {
+    struct Row {
+        const char* name;
+        Capabilities caps;
+        bool touch;
+    } rows[] = {
+        {"touch screen", touchCaps, true},
+        {"touch screen without a newline", {"260800000000003", "400 0 0 0 0 0", "0"}, true},
+        {"keyboard", keyboardCaps, false},
+        {"mouse", mouseCaps, false},
+        {"absolute pointer of a touch screen (ABS_X, ABS_Y, BTN_LEFT)", {"3\n", "10000 0 0 0 0\n", "0\n"}, false},
+        {"pen (ABS_X, ABS_Y, ABS_PRESSURE, BTN_TOOL_PEN, BTN_TOUCH)", {"1000003\n", "c01 0 0 0 0 0\n", "0\n"}, false},
+        {"single-touch screen as hid-generic makes it (ABS_X, ABS_Y, BTN_TOUCH)", {"3\n", "400 0 0 0 0 0\n", "0\n"}, true},
+        {"only one multi-touch axis", {"20000000000000\n", "400 0 0 0 0 0\n", "0\n"}, false},
+        {"touch merged with a keyboard", {"260800000000003\n", keyboardCaps.key, "0\n"}, false},
+        {"touch merged with a wheel", {"260800000000003\n", "400 0 0 0 0 0\n", "100\n"}, false},
+        {"touch with buttons, no keys", {"260800000000003\n", "10400 0 0 0 0 0\n", "0\n"}, true},
+        {"empty texts", {"", "", ""}, false},
+        {"not hexadecimal", {"26080000000000g3\n", "400 0 0 0 0 0\n", "0\n"}, false},
+        {"unreadable keys", {"260800000000003\n", "zz\n", "0\n"}, false},
+        {"word longer than a long", {"10260800000000003\n", "400 0 0 0 0 0\n", "0\n"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TouchClassifier::isTouchCollection(row.caps.abs, row.caps.key, row.caps.rel), row.touch);
+    }
 }
 
 TEST_F(TouchClassifierTest, AllowListDecidesFromTheIdsInTheDeviceName) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "input/TouchClassifier.h"
+
 namespace quorvia {
 
 namespace {
@@ -100,6 +102,16 @@ std::optional<HidrawDevice> readHidrawDevice(udev_device* hidraw) {
     return device;
 }
 
+bool isTouchCollectionNode(udev_device* eventNode) {
+    // The capabilities are the input device's, the event node's parent.
+    udev_device* input = udev_device_get_parent_with_subsystem_devtype(eventNode, "input", nullptr);
+    if (input == nullptr) return false;
+    const char* abs = udev_device_get_sysattr_value(input, "capabilities/abs");
+    const char* key = udev_device_get_sysattr_value(input, "capabilities/key");
+    const char* rel = udev_device_get_sysattr_value(input, "capabilities/rel");
+    return abs != nullptr && key != nullptr && rel != nullptr && TouchClassifier::isTouchCollection(abs, key, rel);
+}
+
 std::vector<std::string> eventNodesOf(udev* context, const std::string& hidSyspath) {
     std::vector<std::string> nodes;
     if (!isPathUnder(hidSyspath, "/sys/")) return nodes;
@@ -116,7 +128,7 @@ std::vector<std::string> eventNodesOf(udev* context, const std::string& hidSyspa
             if (input == nullptr) continue;
             const char* node = udev_device_get_devnode(input);
             if (node != nullptr && isPathUnder(node, "/dev/input/") &&
-                std::string_view(node).substr(0, 16) == "/dev/input/event") {
+                std::string_view(node).substr(0, 16) == "/dev/input/event" && isTouchCollectionNode(input)) {
                 nodes.emplace_back(node);
             }
             udev_device_unref(input);

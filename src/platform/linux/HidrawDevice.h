@@ -31,8 +31,13 @@ struct HidrawDevice {
 // /dev and /sys.
 std::optional<HidrawDevice> readHidrawDevice(udev_device* hidraw);
 
-// The /dev/input/event* nodes of the input devices that the kernel made from the same HID device.
+// The /dev/input/event* nodes of the touch collection's input devices that the kernel made from
+// the same HID device; the nodes of its keyboard or mouse collections are left out.
 std::vector<std::string> eventNodesOf(udev* context, const std::string& hidSyspath);
+
+// True when the event node's input device is a touch screen collection's
+// (TouchClassifier::isTouchCollection on its capabilities).
+bool isTouchCollectionNode(udev_device* eventNode);
 
 // The report descriptor through the hidraw node itself; empty when the device will not tell.
 std::vector<std::uint8_t> descriptorFromNode(int fd);

@@ -95,6 +95,11 @@ int LinuxHidManager::setUpUdev() {
 int LinuxHidManager::open(HidOpenOptions options) {
     if (opened_) return 0;
     if (const int error = setUpUdev(); error != 0) return error;
+    if (suspended_) {
+        // resume() takes the devices in with these options.
+        opened_ = options;
+        return 0;
+    }
     const bool seize = options == HidOpenOptions::seizeDevice;
 
     std::vector<std::unique_ptr<Device>> taken;
@@ -296,8 +301,40 @@ void LinuxHidManager::monitorReadable() {
     }
 }
 
+void LinuxHidManager::suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    std::vector<HidDevice> ids;
+    for (const auto& [id, d] : devices_) ids.push_back(id);
+    // Reported as gone, so that the owner ends what the touches were doing; the descriptors and
+    // grabs go with them, which the next user's session would otherwise find held.
+    for (HidDevice id : ids) gone(id);
+}
+
+void LinuxHidManager::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (!opened_ || udev_ == nullptr) return;
+    udev_enumerate* e = udev_enumerate_new(udev_);
+    if (e == nullptr) return;
+    udev_enumerate_add_match_subsystem(e, "hidraw");
+    udev_enumerate_scan_devices(e);
+    std::vector<std::string> syspaths;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e)) syspaths.emplace_back(udev_list_entry_get_name(entry));
+    udev_enumerate_unref(e);
+    for (const std::string& syspath : syspaths) {
+        udev_device* hidraw = udev_device_new_from_syspath(udev_, syspath.c_str());
+        if (hidraw == nullptr) continue;
+        appeared(hidraw);
+        udev_device_unref(hidraw);
+        // A callback of the owner may have suspended the manager again.
+        if (suspended_) return;
+    }
+}
+
 void LinuxHidManager::appeared(udev_device* hidraw) {
-    if (!opened_) return;
+    if (!opened_ || suspended_) return;
     std::optional<HidrawDevice> info = readHidrawDevice(hidraw);
     if (!info || closed_.count(info->syspath) != 0) return;
     for (const auto& [id, d] : devices_) {

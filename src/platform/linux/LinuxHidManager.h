@@ -3,8 +3,9 @@
 //
 // A device matches when its report descriptor has a top-level application collection with the
 // dictionary's usage and its HID_ID carries the dictionary's identifiers. "Exclusive" means that
-// the kernel's own input from the device no longer reaches the desktop: every /dev/input/event*
-// node made from the same HID device is grabbed (EVIOCGRAB).
+// the kernel's own input from the touch screen no longer reaches the desktop: the
+// /dev/input/event* nodes of the touch collection of the same HID device are grabbed (EVIOCGRAB);
+// those of a keyboard or mouse collection on the same device are left to the desktop.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,8 @@ public:
     int setReport(HidDevice device, HidReportType type, std::uint8_t reportID,
                   std::span<const std::uint8_t> report) override;
     void close(HidDevice device) override;
+    void suspend() override;
+    void resume() override;
 
 private:
     struct Device;
@@ -73,6 +76,7 @@ private:
     DeviceCallback removed_;
     ReportCallback report_;
     std::optional<HidOpenOptions> opened_;
+    bool suspended_ = false;  // nothing open, nothing taken in until resume()
 
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;

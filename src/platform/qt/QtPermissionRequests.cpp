@@ -14,6 +14,8 @@ constexpr int dbusTimeoutMs = 500;
 // pkexec's statuses when the user dismissed the prompt or was not allowed.
 constexpr int pkexecDismissed = 126;
 constexpr int pkexecNotAuthorized = 127;
+// The helper's status when the rule is in place but udev did not apply it to the screens now.
+constexpr int helperInstalledNotApplied = 3;
 
 }  // namespace
 
@@ -46,6 +48,10 @@ bool QtPermissionRequests::installAccessRule() {
     const int status = runner_.run("pkexec", {helperPath()});
     if (status == 0) {
         log("access rule: installed");
+        return true;
+    }
+    if (status == helperInstalledNotApplied) {
+        log("access rule: installed, but udev did not apply it; plug the touch screen in again");
         return true;
     }
     if (status < 0) {

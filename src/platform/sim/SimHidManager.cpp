@@ -38,7 +38,7 @@ int SimHidManager::open(HidOpenOptions options) {
 
 void SimHidManager::report(HidDevice id) {
     auto it = devices_.find(id);
-    if (it == devices_.end() || !opened_ || it->second.reported) return;
+    if (it == devices_.end() || !opened_ || suspended_ || it->second.reported) return;
     if (!matchesAny(matching_, it->second.facts)) return;
     it->second.reported = true;
     if (matched_) matched_(id);
@@ -61,6 +61,28 @@ int SimHidManager::setReport(HidDevice device, HidReportType type, std::uint8_t 
 void SimHidManager::close(HidDevice device) {
     auto it = devices_.find(device);
     if (it != devices_.end()) it->second.closed = true;
+}
+
+void SimHidManager::suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    std::vector<HidDevice> let;
+    for (auto& [id, device] : devices_) {
+        if (!device.reported || device.closed) continue;
+        device.reported = false;
+        let.push_back(id);
+    }
+    for (HidDevice id : let) {
+        if (removed_) removed_(id);
+    }
+}
+
+void SimHidManager::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    std::vector<HidDevice> present;
+    for (const auto& [id, device] : devices_) present.push_back(id);
+    for (HidDevice id : present) report(id);
 }
 
 bool SimHidManager::isClosed(HidDevice device) const {

@@ -38,6 +38,8 @@ public:
     int setReport(HidDevice device, HidReportType type, std::uint8_t reportID,
                   std::span<const std::uint8_t> report) override;
     void close(HidDevice device) override;
+    void suspend() override;
+    void resume() override;
 
     // Plugs a device in; reported at once when the manager is open and the device matches.
     // The usages default to the descriptor's application collections.
@@ -61,6 +63,7 @@ public:
     const std::vector<HidOpenOptions>& openCalls() const { return openCalls_; }
     const std::vector<SentReport>& sentReports() const { return sent_; }
     bool isClosed(HidDevice device) const;
+    bool suspended() const { return suspended_; }
     // Whether the manager is open, and with which options.
     std::optional<HidOpenOptions> openedWith() const { return opened_; }
 
@@ -80,6 +83,7 @@ private:
     std::map<HidOpenOptions, int> openResults_;
     int reportResult_ = 0;
     std::optional<HidOpenOptions> opened_;
+    bool suspended_ = false;
     std::vector<HidOpenOptions> openCalls_;
     std::vector<SentReport> sent_;
     std::map<HidDevice, Device> devices_;

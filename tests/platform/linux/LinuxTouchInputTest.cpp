@@ -144,6 +144,57 @@ TEST_F(LinuxTouchInputTest, ScreenPresentAtStartIsSeizedReadAndReleasedWhenUnplu
     }
 }
 
+TEST_F(LinuxTouchInputTest, KeyboardCollectionOfATouchScreenStaysTheDesktops) {
+    QUORVIA_IN_TESTBED();
+    FakeTouchScreen screen = fixture("elo_04e7_0022");
+    screen.keyboardNodes = 1;
+    const FakeDevice device = testbed->add(screen);
+    ASSERT_EQ(device.eventNodes.size(), 1u);
+    ASSERT_EQ(device.keyboardNodes.size(), 1u);
+    testbed->handleIoctls(device.eventNodes[0]);
+    testbed->handleIoctls(device.keyboardNodes[0]);
+
+    start();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitFor([&] { return input->connected(); }));
+    const std::vector<testing::SeenIoctl> touch = testbed->ioctls(device.eventNodes[0]);
+    ASSERT_EQ(touch.size(), 1u);
+    EXPECT_EQ(touch[0].request, static_cast<unsigned long>(EVIOCGRAB));
+    EXPECT_TRUE(testbed->ioctls(device.keyboardNodes[0]).empty()) << "the keyboard's keys would stop reaching the desktop";
+}
+
+TEST_F(LinuxTouchInputTest, WhileTheSessionIsAwayNodesAndGrabsAreLetGoAndTakenBackOnItsReturn) {
+    QUORVIA_IN_TESTBED();
+    FakeTouchScreen screen = fixture("elo_04e7_0022");
+    const FakeDevice present = testbed->add(screen);
+    testbed->handleIoctls(present.eventNodes[0]);
+    start();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitFor([&] { return input->connected(); }));
+
+    input->setSessionActive(false);
+    EXPECT_FALSE(input->connected());
+    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+    std::vector<testing::SeenIoctl> grabs = testbed->ioctls(present.eventNodes[0]);
+    ASSERT_EQ(grabs.size(), 2u);
+    EXPECT_EQ(grabs[1].value, 0u) << "grab released for the next user";
+    // Plugged in while away: the next user's, not opened.
+    const FakeDevice later = testbed->add(screen);
+    testbed->handleIoctls(later.eventNodes[0]);
+    settle();
+    EXPECT_FALSE(input->connected());
+    EXPECT_TRUE(testbed->ioctls(later.eventNodes[0]).empty());
+
+    input->setSessionActive(true);
+    ASSERT_TRUE(waitFor([&] { return input->screens().size() == 2; }));
+    grabs = testbed->ioctls(present.eventNodes[0]);
+    ASSERT_EQ(grabs.size(), 3u);
+    EXPECT_EQ(grabs[2].value, 1u);
+    EXPECT_EQ(testbed->ioctls(later.eventNodes[0]).size(), 1u);
+    const TouchLayout layout = *TouchLayout::from(HIDDescriptor(screen.descriptor));
+    ASSERT_NO_FATAL_FAILURE(deliver(present, reportFor(layout, {{0, 100, 100}})));
+}
+
 TEST_F(LinuxTouchInputTest, PluggedInScreenIsReportedOnceEvenWhenAnnouncedTwice) {
     QUORVIA_IN_TESTBED();
     start();

@@ -164,16 +164,24 @@ FakeDevice Testbed::add(const FakeTouchScreen& screen) {
 
     // Children first, as umockdev-record writes them; the hidraw device comes last so that its
     // "add" finds the whole device in place.
+    // One input device per collection, as the kernel makes them, with its capabilities (64-bit
+    // words): hid-multitouch's touch screen, or a keyboard.
     std::string text;
-    const std::string input = hid + "/input/input" + std::to_string(100 + n);
-    for (int k = 0; k < screen.eventNodes; ++k) {
-        const int event = 10 + n * 4 + k;
+    const auto addInput = [&](int k, const char* abs, const char* key, std::vector<std::string>& nodes) {
+        const int event = 10 + n * 8 + k;
+        const std::string input = hid + "/input/input" + std::to_string(100 + n * 8 + k);
         const std::string node = "input/event" + std::to_string(event);
-        device.eventNodes.push_back("/dev/" + node);
+        nodes.push_back("/dev/" + node);
         text += "P: " + input + "/event" + std::to_string(event) + "\nN: " + node + "\nE: DEVNAME=/dev/" + node +
                 "\nE: SUBSYSTEM=input\nA: dev=13:" + std::to_string(64 + event) + "\n\n";
+        text += "P: " + input + "\nE: SUBSYSTEM=input\nA: capabilities/abs=" + abs + "\nA: capabilities/key=" + key +
+                "\nA: capabilities/rel=0\n\n";
+    };
+    for (int k = 0; k < screen.eventNodes; ++k) addInput(k, "260800000000003", "400 0 0 0 0 0", device.eventNodes);
+    for (int k = 0; k < screen.keyboardNodes; ++k) {
+        addInput(screen.eventNodes + k, "0", "1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe",
+                 device.keyboardNodes);
     }
-    if (screen.eventNodes > 0) text += "P: " + input + "\nE: SUBSYSTEM=input\n\n";
     text += "P: " + hid + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-multitouch\n";
     if (screen.hidID) text += "E: HID_ID=" + *screen.hidID + "\n";
     if (screen.name) text += "E: HID_NAME=" + *screen.name + "\n";

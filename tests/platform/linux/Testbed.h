@@ -39,7 +39,8 @@ struct FakeTouchScreen {
     std::optional<std::string> name = "Fake Panel";             // HID_NAME
     std::optional<std::string> hidID = "0003:000004E7:00000022";  // HID_ID
     std::vector<std::uint8_t> descriptor;                        // report_descriptor
-    int eventNodes = 1;
+    int eventNodes = 1;     // of touch screen collections
+    int keyboardNodes = 0;  // of keyboard collections on the same HID device
     bool node = true;  // false: udev names a /dev node that does not exist
 };
 
@@ -49,6 +50,7 @@ struct FakeDevice {
     std::string hidrawSyspath;
     std::string devnode;
     std::vector<std::string> eventNodes;
+    std::vector<std::string> keyboardNodes;
 };
 
 // What an ioctl handler saw: the request and the bytes it pointed to (or the value passed).

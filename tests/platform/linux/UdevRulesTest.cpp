@@ -106,8 +106,20 @@ class FakeSysfs : public ::testing::Test {
 protected:
     struct Nodes {
         std::string hidraw;  // sysfs paths as udev names them, under /sys
-        std::string event;
+        std::string event;   // of the first input device, a touch screen collection's
+        std::string device;  // the HID device
     };
+
+    // Capabilities of an input device as sysfs lists them (64-bit words).
+    struct Capabilities {
+        const char* abs;
+        const char* key;
+        const char* rel;
+    };
+    // hid-multitouch's touch screen collection, and a keyboard collection.
+    static constexpr Capabilities touchCaps{"260800000000003\n", "400 0 0 0 0 0\n", "0\n"};
+    static constexpr Capabilities keyboardCaps{
+        "0\n", "1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe\n", "0\n"};
 
     void SetUp() override {
         std::string pattern = ::testing::TempDir() + "quorvia-udev-XXXXXX";
@@ -126,13 +138,26 @@ protected:
         std::ofstream(root + device + "/report_descriptor", std::ios::binary)
             .write(reinterpret_cast<const char*>(descriptor.data()), static_cast<std::streamsize>(descriptor.size()));
         Nodes nodes;
+        nodes.device = device;
         nodes.hidraw = device + "/hidraw/hidraw" + std::to_string(n);
         addNode(nodes.hidraw, "class/hidraw", 240, n, "hidraw" + std::to_string(n));
+        nodes.event = addInput(device, touchCaps);
+        return nodes;
+    }
+
+    // Another input device of the HID device at `device`, as the kernel makes one per
+    // application collection; gives its event node.
+    std::string addInput(const std::string& device, const Capabilities& caps) {
+        const int n = ++count;
         const std::string input = device + "/input/input" + std::to_string(n);
         addDevice(input, "class/input", "NAME=\"Fake " + std::to_string(n) + "\"\n");
-        nodes.event = input + "/event" + std::to_string(n);
-        addNode(nodes.event, "class/input", 13, 64 + n, "input/event" + std::to_string(n));
-        return nodes;
+        fs::create_directories(root + input + "/capabilities");
+        std::ofstream(root + input + "/capabilities/abs") << caps.abs;
+        std::ofstream(root + input + "/capabilities/key") << caps.key;
+        std::ofstream(root + input + "/capabilities/rel") << caps.rel;
+        const std::string event = input + "/event" + std::to_string(n);
+        addNode(event, "class/input", 13, 64 + n, "input/event" + std::to_string(n));
+        return event;
     }
 
     // An input event node of a device that is not HID (a virtual one, or a serial touch screen).
@@ -169,6 +194,7 @@ TEST_F(UdevHelperTest, PrintsTheVerdictForImportAndEndsWithStatus0) {
     const Nodes touch = addHid("platform/i2c-1", "0018:04E7:0022.0001", "hid-generic",
                                testing::fixtureBytes("elo_04e7_0022.rdesc.hex"));
     const Nodes keys = addHid("platform/i2c-1", "0018:04E7:0023.0002", "hid-generic", keyboard);
+    const std::string touchKeyboard = addInput(touch.device, keyboardCaps);
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -178,6 +204,7 @@ TEST_F(UdevHelperTest, PrintsTheVerdictForImportAndEndsWithStatus0) {
         {"touch screen hidraw", {root + touch.hidraw}, "QUORVIA_TOUCHSCREEN=1\n", 0},
         {"touch screen event node", {root + touch.event}, "QUORVIA_TOUCHSCREEN=1\n", 0},
         {"keyboard", {root + keys.hidraw}, "", 0},
+        {"keyboard collection of the touch screen", {root + touchKeyboard}, "", 0},
         {"nothing there", {root + "/sys/devices/none/0003:0001:0001.0009/hidraw/hidraw9"}, "", 0},
         {"no argument", {}, "", 2},
         {"two arguments", {root + touch.hidraw, root + touch.event}, "", 2},
@@ -286,8 +313,12 @@ TEST_F(UdevadmTest, TagsTheNodesOfTouchScreensOnAnyBusAndNothingElse) {
         {"keyboard", addHid("pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0", "0003:046D:C31C.0006", "hid-generic", keyboard),
          false},
     };
+    // A touch screen that is also a keyboard: only the touch collection's node is the driver's.
+    const Nodes mixed = addHid("pci0000:00/0000:00:14.0/usb1/1-5/1-5:1.0", "0003:04E7:0022.0007", "hid-multitouch",
+                               testing::fixtureBytes("elo_04e7_0022.rdesc.hex"));
+    const std::string mixedKeyboard = addInput(mixed.device, keyboardCaps);
     const std::string plain = addPlainEventNode();
-    std::vector<std::string> nodes{plain};
+    std::vector<std::string> nodes{plain, mixed.hidraw, mixed.event, mixedKeyboard};
     for (const Row& row : rows) {
         nodes.push_back(row.nodes.hidraw);
         nodes.push_back(row.nodes.event);
@@ -321,6 +352,9 @@ TEST_F(UdevadmTest, TagsTheNodesOfTouchScreensOnAnyBusAndNothingElse) {
         return std::regex_search(out, tags, std::regex("\nTAGS=(\\S*)\n")) ? tags[1].str() : std::string();
     };
     check(plain, false);
+    check(mixed.hidraw, true);
+    check(mixed.event, true);
+    check(mixedKeyboard, false);
     EXPECT_EQ(outputs.at(plain).find("SYSTEMD_USER_WANTS"), std::string::npos);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

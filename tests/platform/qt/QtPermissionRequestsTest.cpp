@@ -70,6 +70,11 @@ TEST_F(QtPermissionRequestsTest, ARefusedOrFailedPromptLeavesTheRuleUninstalled)
     EXPECT_EQ(calls().size(), 3 * (QtPermissionRequests::helperPath().size() + 1)) << "one run per press";
 }
 
+TEST_F(QtPermissionRequestsTest, ARuleThatUdevDidNotApplyYetIsInstalled) {
+    fakePkexec(3);  // the helper: installed, but udev did not reload or trigger
+    EXPECT_TRUE(requests.installAccessRule());
+}
+
 TEST_F(QtPermissionRequestsTest, WithoutPkexecNothingIsInstalled) {
     ::setenv("PATH", dir.string().c_str(), 1);  // an empty folder: no pkexec anywhere
     EXPECT_FALSE(requests.installAccessRule());

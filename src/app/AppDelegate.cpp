@@ -55,8 +55,8 @@ void AppDelegate::launch() {
     log(Brand::name() + " starting (" + Brand::id() + ")");
     // The probes' accessibility element comes with the probes; until then nothing is created here.
     accessibilityAtLaunch_ = ports_.host.accessibilityEnabled();
-    log(std::string("accessibility permission: ") + (accessibilityAtLaunch_ ? "granted" : "NOT granted"));
-    log(std::string("input monitoring: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
+    log(std::string("accessibility: ") + (accessibilityAtLaunch_ ? "on" : "OFF (turn it on in the setup window)"));
+    log(std::string("touch screen access: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
     if (ports_.agent != nullptr) ports_.agent->registerAgent();
 
     setupModel_.touchStatus = [this] {

@@ -132,6 +132,8 @@ TEST_F(WindowViewsTest, SetupStepsShowTheirButtonsUntilDoneAndTheTouchStatus) {
     EXPECT_TRUE(window.accessAdvice()->isVisible());
     EXPECT_EQ(window.accessCommand()->text(), QStringLiteral("sudo /usr/libexec/quorvia-install-rules"));
     EXPECT_TRUE(window.accessCommand()->isVisible());
+    // A picture of the advice for a person to judge, when asked for.
+    if (const char* picture = std::getenv("QUORVIA_SETUP_ADVICE_PNG")) window.grab().save(QString::fromUtf8(picture));
 
     model.setState({true, true, true, "SiS HID Touch Controller", "PLT2336", "", ""});
     EXPECT_FALSE(rule->isVisible() || agent->isVisible());

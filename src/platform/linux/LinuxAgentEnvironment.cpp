@@ -55,8 +55,9 @@ BackgroundAgent::Environment linuxAgentEnvironment(const fs::path& executable) {
         environment.systemUnit = environment.systemUnit || fs::exists(fs::path(folder) / BackgroundAgent::unitName(), error);
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const fs::path runtimeDir =
-        runtime != nullptr && runtime[0] == '/' ? fs::path(runtime) : fs::path("/run/user") / std::to_string(::getuid());
+    const fs::path runtimeDir = runtime != nullptr && runtime[0] == '/'
+                                    ? fs::path(runtime)
+                                    : fs::path("/run/user") / std::to_string(::getuid());
     environment.managerSocket = runtimeDir / "systemd" / "private";
     if (FileContents groups = readTextFile("/proc/self/cgroup", 64 * kibibyte)) {
         environment.controlGroups = std::move(groups.bytes);

@@ -130,7 +130,9 @@ int LinuxHidManager::open(HidOpenOptions options) {
     udev_enumerate_unref(e);
     if (taken.empty() && !errors.empty()) return errors.front();
     // The caller logs a failure of the whole; a device left out among others is logged here.
-    for (int error : errors) log(withErrorText("cannot open touch screens: %s (permission to read /dev/hidraw*?)", error));
+    for (int error : errors) {
+        log(withErrorText("cannot open touch screens: %s (permission to read /dev/hidraw*?)", error));
+    }
 
     opened_ = options;
     std::vector<HidDevice> present;

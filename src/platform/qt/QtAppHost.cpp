@@ -131,7 +131,8 @@ std::unique_ptr<QMessageBox> QtAppHost::uninstallBox(const std::string& message,
     box->setIcon(QMessageBox::Warning);
     box->setText(QString::fromStdString(message));
     // The command on a line of its own, never broken, so it can be read and typed as it is.
-    QString informative = QStringLiteral("<p>") + QString::fromStdString(detail).toHtmlEscaped() + QStringLiteral("</p>");
+    QString informative =
+        QStringLiteral("<p>") + QString::fromStdString(detail).toHtmlEscaped() + QStringLiteral("</p>");
     if (!command.empty()) {
         informative += QStringLiteral("<p style=\"white-space:pre\"><code>") +
                        QString::fromStdString(command).toHtmlEscaped() + QStringLiteral("</code></p>");

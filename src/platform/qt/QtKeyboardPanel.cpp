@@ -30,12 +30,12 @@ constexpr double cornerRadius = 16;  // the panel's two top corners
 // honours its strut. Set before the window is first mapped, when managers read it.
 void markAsDock(::Display* display, ::Window window) {
     const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
     // On every workspace, as the keyboard follows the user there.
     const unsigned long everyDesktop = 0xFFFFFFFF;
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&everyDesktop), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&everyDesktop), 1);
 }
 
 // Reserves the band of the screen the panel covers, from its top edge down to the bottom of the

@@ -146,12 +146,18 @@ TEST_F(OnScreenKeyboardX11Test, UnderAWindowManagerMaximisedWindowsEndAboveTheSh
     testing::Subprocess manager({"/usr/bin/env", "DISPLAY=" + server.name(), "/usr/bin/openbox", "--sm-disable"});
     ASSERT_TRUE(runUntil([&] { return testing::windowManagerRunning(connection->display()); }, 20))
         << "openbox did not start";
-    edit = std::make_unique<testing::Subprocess>(
-        std::vector<std::string>{QUORVIA_LINE_EDIT, "-platform", "xcb", "-display", server.name(), "--maximized"});
-    ASSERT_TRUE(runUntil([&] { return edit->out().find("ready\n") != std::string::npos && editSize(); }, 20))
-        << edit->out() << edit->err();
-    // Maximised: as wide as the screen, less the manager's borders.
-    ASSERT_TRUE(runUntil([&] { return editSize()->width() > 1200; }, 10)) << edit->out();
+    // Focused and maximised: as wide as the screen, less the manager's borders. The manager
+    // announces itself a moment before it manages windows; one mapped in between stays unmanaged,
+    // so the line edit starts again.
+    const auto maximised = [&] {
+        return edit->out().find("ready\n") != std::string::npos && editSize() && editSize()->width() > 1200;
+    };
+    for (int attempt = 0; attempt < 3 && !(edit && maximised()); ++attempt) {
+        edit = std::make_unique<testing::Subprocess>(
+            std::vector<std::string>{QUORVIA_LINE_EDIT, "-platform", "xcb", "-display", server.name(), "--maximized"});
+        runUntil(maximised, 10);
+    }
+    ASSERT_TRUE(maximised()) << edit->out() << edit->err();
     const int fullHeight = editSize()->height();
 
     keyboard->attach(Rect{0, 0, 1280, 800});

@@ -55,8 +55,8 @@ void AppDelegate::launch() {
     log(Brand::name() + " starting (" + Brand::id() + ")");
     // The probes' accessibility element comes with the probes; until then nothing is created here.
     accessibilityAtLaunch_ = ports_.host.accessibilityEnabled();
-    log(std::string("accessibility permission: ") + (accessibilityAtLaunch_ ? "granted" : "NOT granted"));
-    log(std::string("input monitoring: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
+    log(std::string("accessibility: ") + (accessibilityAtLaunch_ ? "on" : "OFF (turn it on in the setup window)"));
+    log(std::string("touch screen access: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
     if (ports_.agent != nullptr) ports_.agent->registerAgent();
 
     setupModel_.touchStatus = [this] {
@@ -433,13 +433,13 @@ void AppDelegate::uninstall() {
         ports_.host.installedByPackage()
             ? "This stops " + Brand::name() +
                   " starting when a touch screen is plugged in, deletes its settings and log, and removes its "
-                  "start-on-plug-in entry. Remove the program itself with your package manager: "
-                  "sudo apt remove quorvia"
+                  "start-on-plug-in entry. Remove the program itself with your package manager:"
             : "This stops " + Brand::name() +
                   " starting when a touch screen is plugged in, deletes its settings and log, and moves the "
                   "program to the Trash. You can then turn its permissions off in System Settings \xE2\x86\x92 "
                   "Privacy & Security.";
-    if (!ports_.host.confirmUninstall(message, detail)) return;
+    const std::string command = ports_.host.installedByPackage() ? "sudo apt remove quorvia" : "";
+    if (!ports_.host.confirmUninstall(message, detail, command)) return;
 
     uninstalling_ = true;
     for (GestureEngine* engine : allEngines()) engine->reset();

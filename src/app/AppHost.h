@@ -20,10 +20,13 @@ public:
     // The touch screens' device nodes can be read by this user.
     virtual bool inputMonitoringGranted() = 0;
 
-    // Opens the log file with the user's viewer for it.
+    // Opens the log file with the user's viewer for it; where there is none, tells the user where
+    // the log is.
     virtual void openLog() = 0;
-    // Asks the uninstall question; true when the user chose "Uninstall".
-    virtual bool confirmUninstall(const std::string& message, const std::string& detail) = 0;
+    // Asks the uninstall question; true when the user chose "Uninstall". `command`, when not
+    // empty, is a command for the user to type, shown on a line of its own.
+    virtual bool confirmUninstall(const std::string& message, const std::string& detail,
+                                  const std::string& command) = 0;
     // Forgets the application's user defaults ("setupShown").
     virtual void removeUserDefaults() = 0;
     // True when the program was installed by the package manager (under /usr).

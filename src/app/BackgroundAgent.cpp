@@ -158,6 +158,10 @@ bool BackgroundAgent::enabled() {
     // A unit written by a copy of the program at another path does not count.
     const FileContents installed = readRegularFile(unitPath(), maxUnitBytes);
     if (!installed || installed.bytes != *wanted) return false;
+    if (!environment_.managerSocket.empty()) {
+        std::error_code error;
+        if (!fs::is_socket(environment_.managerSocket, error)) return false;
+    }
     return systemctl({"is-enabled", unitName()}) == 0;
 }
 

@@ -31,6 +31,11 @@ public:
         // A unit of the same name installed for every user (by the package), which the touch
         // screen rules start even when the user has no unit of their own.
         bool systemUnit = false;
+        // The socket the user's service manager listens on while it runs
+        // ($XDG_RUNTIME_DIR/systemd/private). Without a manager no unit is loaded, although
+        // `systemctl --user is-enabled` still reads the files and says "enabled". Empty: not
+        // checked.
+        std::filesystem::path managerSocket;
     };
 
     BackgroundAgent(CommandRunner& runner, Environment environment);
@@ -40,7 +45,8 @@ public:
     static std::string unitName();
     std::filesystem::path unitPath() const;
 
-    // The unit file holds exactly the current job and systemctl reports the unit enabled.
+    // The unit file holds exactly the current job, the user's service manager runs, and
+    // systemctl reports the unit enabled.
     bool enabled() override;
 
     // Writes and loads the unit unless it is already in place. Called at every launch and by the

@@ -31,6 +31,7 @@
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtStatusMenu.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/x11/X11EventOutput.h"
 #include "settings/Brand.h"
 #include "settings/Log.h"
 
@@ -126,7 +127,10 @@ int runDriver(int argc, char** argv) {
 
     QtAppWindows windows(delegate.settingsModel(), delegate.setupModel(),
                          QtSettingsWindow::Actions{.calibrate = [&delegate] { delegate.calibrate(); },
-                                                   .openLog = [&host] { host.openLog(); }});
+                                                   .openLog = [&host] { host.openLog(); },
+                                                   .quit = [&host] { host.quit(); }});
+    // Neither XTest nor a uinput device can carry a rotation.
+    delegate.settingsModel().setUnavailable(&Config::rotate, noRotationReason);
     delegate.setWindows(&windows);
 
     SingleInstance instance;

@@ -12,6 +12,7 @@
 #include "platform/qt/QtSettingsWindow.h"
 #include "platform/qt/QtSetupWindow.h"
 #include "platform/qt/WindowPalette.h"
+#include "platform/x11/X11EventOutput.h"
 #include "windows/SettingsModel.h"
 #include "windows/SetupModel.h"
 
@@ -60,6 +61,7 @@ void runRenderUi(const std::string& folder) {
         sample.displayName = "PLT2336";
         setup.setState(sample);
         SettingsModel settings{Config{}};
+        settings.setUnavailable(&Config::rotate, noRotationReason);
 
         for (const bool dark : {false, true}) {
             const QPalette palette = windowPalette(dark);

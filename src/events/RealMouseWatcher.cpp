@@ -12,7 +12,8 @@ RealMouseWatcher::RealMouseWatcher(EventTap& tap, const Scheduler& scheduler, co
 void RealMouseWatcher::start() {
     if (running_) return;
     if (!tap_.create(eventMask, [this](const ObservedEvent& event) { handle(event); })) {
-        log("mouse watcher unavailable (Accessibility permission?)");
+        // The tap has said why (on X11, a server without XInput 2).
+        log("mouse watcher unavailable");
         return;
     }
     running_ = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "hid/HIDDescriptor.h"
 #include "input/ModeReport.h"
@@ -14,9 +15,10 @@ namespace {
 
 constexpr const char* leaveToDesktop = "; leaving it to the desktop";
 
-std::string hexCode(const char* format, int code) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(code));
+// The system's words for an error code (an errno value), in place of %s of the format.
+std::string withErrorText(const char* format, int code) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, std::generic_category().message(code).c_str());
     return text;
 }
 
@@ -92,10 +94,10 @@ bool TouchInput::start() {
         log("touch screens opened exclusively");
         return true;
     }
-    log(hexCode("exclusive open refused (0x%08x); sharing the touch screen with the desktop", seized));
+    log(withErrorText("exclusive open refused (%s); sharing the touch screen with the desktop", seized));
     const int shared = manager_.open(HidOpenOptions::none);
     if (shared == 0) return true;
-    log(hexCode("cannot open touch screens: 0x%08x (permission to read /dev/hidraw*?)", shared));
+    log(withErrorText("cannot open touch screens: %s (permission to read /dev/hidraw*?)", shared));
     return false;
 }
 
@@ -178,7 +180,7 @@ void TouchInput::setMultiTouchMode(HidDevice device, const HIDField& mode) {
     }
     const int result = manager_.setReport(device, HidReportType::feature, mode.reportID, *report);
     if (result != 0) {
-        log(hexCode("could not set multi-touch mode (0x%08x)", result));
+        log(withErrorText("could not set multi-touch mode (%s)", result));
     } else {
         log("multi-touch mode enabled");
     }

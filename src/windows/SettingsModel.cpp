@@ -30,6 +30,25 @@ void SettingsModel::setSlider(const Slider& slider, double value) {
 
 void SettingsModel::resetToDefaults() { setConfig(config_.resetKeepingCalibration()); }
 
+void SettingsModel::setUnavailable(bool Config::*field, std::string reason) {
+    for (auto& [known, why] : unavailable_) {
+        if (known == field) {
+            why = std::move(reason);
+            observers_.notify();
+            return;
+        }
+    }
+    unavailable_.emplace_back(field, std::move(reason));
+    observers_.notify();
+}
+
+std::optional<std::string> SettingsModel::unavailable(bool Config::*field) const {
+    for (const auto& [known, why] : unavailable_) {
+        if (known == field) return why;
+    }
+    return std::nullopt;
+}
+
 const std::vector<SettingsModel::Section>& SettingsModel::sections() {
     static const std::vector<Section> table{
         {"Pointer",

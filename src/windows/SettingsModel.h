@@ -7,8 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
 
     std::function<void(const Config&)> onChange;
 
+    // A switch whose setting this desktop cannot carry out: shown off and greyed, with the
+    // reason under it. The record keeps its value, for a desktop that can.
+    void setUnavailable(bool Config::*field, std::string reason);
+    std::optional<std::string> unavailable(bool Config::*field) const;
+
     // For the views: called after every change of the record.
     [[nodiscard]] Subscription observe(std::function<void()> observer) { return observers_.add(std::move(observer)); }
 
@@ -75,6 +82,8 @@ public:
 private:
     Config config_;
     Observers observers_;
+    // Members have no order, so a list.
+    std::vector<std::pair<bool Config::*, std::string>> unavailable_;
 };
 
 }  // namespace quorvia

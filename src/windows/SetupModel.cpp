@@ -40,7 +40,13 @@ void SetupModel::turnOnAccessibility() {
 }
 
 void SetupModel::installAccessRule() {
-    if (ports_.requests != nullptr) ports_.requests->installAccessRule();
+    if (ports_.requests != nullptr) {
+        const AccessRuleOutcome outcome = ports_.requests->installAccessRule();
+        State next = state_;
+        next.accessRuleAdvice = outcome.advice;
+        next.accessRuleCommand = outcome.command;
+        setState(next);
+    }
     refresh();
 }
 

@@ -40,6 +40,9 @@ public:
         bool autoStart = false;        // the start-on-plug-in agent is in place
         std::optional<std::string> touchName;    // the connected touch screens, comma-separated
         std::optional<std::string> displayName;  // the primary touch screen's display
+        // Why the last "Install Access Rule" did not install it, and what to run instead.
+        std::string accessRuleAdvice;
+        std::string accessRuleCommand;
         bool allDone() const { return accessibility && inputMonitoring && autoStart; }
         bool operator==(const State&) const = default;
     };

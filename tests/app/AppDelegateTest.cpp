@@ -140,8 +140,8 @@ protected:
 
 TEST_F(AppDelegateTest, LaunchLogsPermissionsRegistersTheAgentAndShowsTheMenu) {
     delegate->launch();
-    EXPECT_THAT(log.lines, Contains("accessibility permission: granted"));
-    EXPECT_THAT(log.lines, Contains("input monitoring: not granted"));
+    EXPECT_THAT(log.lines, Contains("accessibility: on"));
+    EXPECT_THAT(log.lines, Contains("touch screen access: not granted"));
     EXPECT_EQ(agent.registers, 1);
     EXPECT_EQ(menu.statusLine, "No touch screen connected");
     EXPECT_TRUE(menu.enabledChecked);

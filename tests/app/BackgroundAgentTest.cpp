@@ -1,8 +1,11 @@
 #include "app/BackgroundAgent.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -207,6 +210,34 @@ TEST_F(BackgroundAgentTest, EnabledNeedsTheCurrentUnitAndSystemctlsWord) {
     runner.status = [](const Command&) { return 1; };
     EXPECT_FALSE(agent().enabled());
     EXPECT_EQ(runner.commands, (std::vector<Command>{isEnabled, isEnabled}));
+}
+
+// Where no user service manager runs, `systemctl --user is-enabled` still reads the unit files and
+// says "enabled" while every load fails: the agent is not in place until a manager has it.
+TEST_F(BackgroundAgentTest, WithoutAUserServiceManagerTheAgentIsNotEnabledAndItsLoadFailureIsLogged) {
+    // A short path: a socket's path holds at most 107 bytes.
+    const fs::path runtime = fs::temp_directory_path() / ("quorvia-run-" + std::to_string(::getpid()));
+    fs::remove_all(runtime);
+    environment.managerSocket = runtime / "systemd/private";
+    runner.status = [](const Command& c) { return c == isEnabled ? 0 : 1; };  // as such a machine answers
+    agent().registerAgent();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"could not load start-on-plug-in agent (systemctl 1)"}));
+    EXPECT_FALSE(agent().enabled());
+    EXPECT_FALSE(agent().enabled());
+    EXPECT_EQ(runner.commands, (std::vector<Command>{reload})) << "no question without a manager to answer it";
+
+    // The manager comes up: its socket is there.
+    fs::create_directories(environment.managerSocket.parent_path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(environment.managerSocket.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, environment.managerSocket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(agent().enabled());
+    ::close(listener);
+    fs::remove_all(runtime);
 }
 
 TEST_F(BackgroundAgentTest, RegisterWithoutAJobOnlySaysSo) {

@@ -44,7 +44,7 @@ TEST_F(RealMouseWatcherTest, RefusedTapIsLoggedAndStaysInert) {
     tap.refuse = true;
     watcher.start();
     EXPECT_FALSE(watcher.running());
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"mouse watcher unavailable (Accessibility permission?)"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"mouse watcher unavailable"}));
     EXPECT_FALSE(tap.deliver(event(5)));
     EXPECT_TRUE(reported.empty());
 }

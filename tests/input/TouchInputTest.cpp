@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,12 +129,12 @@ TEST_F(TouchInputTest, RefusedExclusiveOpenFallsBackToSharedOrFails) {
         std::vector<HidOpenOptions> opens;
     };
     const Row rows[] = {
-        {"shared works", 16, 0, true,
-         {"exclusive open refused (0x00000010); sharing the touch screen with the desktop"},
+        {"shared works", EBUSY, 0, true,
+         {"exclusive open refused (Device or resource busy); sharing the touch screen with the desktop"},
          {HidOpenOptions::seizeDevice, HidOpenOptions::none}},
-        {"nothing works", 1, 13, false,
-         {"exclusive open refused (0x00000001); sharing the touch screen with the desktop",
-          "cannot open touch screens: 0x0000000d (permission to read /dev/hidraw*?)"},
+        {"nothing works", EPERM, EACCES, false,
+         {"exclusive open refused (Operation not permitted); sharing the touch screen with the desktop",
+          "cannot open touch screens: Permission denied (permission to read /dev/hidraw*?)"},
          {HidOpenOptions::seizeDevice, HidOpenOptions::none}},
     };
     for (const Row& row : rows) {
@@ -359,11 +360,11 @@ TEST_F(TouchInputTest, DeviceModeFeatureReportHoldsTwoInTheModeField) {
 }
 
 TEST_F(TouchInputTest, RefusedDeviceModeIsLoggedAndTheScreenStillUsed) {
-    hid.setReportResult(0x1f);
+    hid.setReportResult(ENOTTY);  // hidraw on a device without feature reports
     start();
     plugScreen("Panel", 0x04e7, 0x0020,
                touchScreenDescriptor(2, true, "85 03 09 52 15 00 25 0a 75 08 95 01 b1 02"));
-    EXPECT_EQ(log.count("could not set multi-touch mode (0x0000001f)"), 1u);
+    EXPECT_EQ(log.count("could not set multi-touch mode (Inappropriate ioctl for device)"), 1u);
     EXPECT_EQ(log.count("multi-touch mode enabled"), 0u);
     EXPECT_EQ(input->screens().size(), 1u);
     EXPECT_EQ(changes.size(), 1u);

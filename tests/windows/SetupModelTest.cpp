@@ -53,7 +53,7 @@ TEST_F(SetupModelTest, EachStepIsTickedByItsOwnCheck) {
                                                                                  std::nullopt};
     };
     model.refresh();
-    EXPECT_EQ(model.state(), (SetupModel::State{false, false, false, "Elo Panel, SiS HID Touch Controller", {}}));
+    EXPECT_EQ(model.state(), (SetupModel::State{false, false, false, "Elo Panel, SiS HID Touch Controller", {}, "", ""}));
     EXPECT_FALSE(model.allDone());
 
     struct Row {
@@ -97,6 +97,24 @@ TEST_F(SetupModelTest, ARefusedRequestLeavesTheStepOpen) {
     EXPECT_EQ(model.state(), SetupModel::State{});
     EXPECT_EQ(requests.accessibilityRequests + requests.accessRuleRequests + agent.registrations, 3)
         << "one request per press, no retries";
+}
+
+TEST_F(SetupModelTest, AnAccessRuleThatCouldNotBeInstalledSaysWhatToRunUntilATryWorks) {
+    requests.grant = false;
+    requests.refusal.advice = "pkexec is not installed. Run this in a terminal instead:";
+    requests.refusal.command = "sudo /usr/libexec/quorvia-install-rules";
+    model.installAccessRule();
+    EXPECT_FALSE(model.state().inputMonitoring);
+    EXPECT_EQ(model.state().accessRuleAdvice, requests.refusal.advice);
+    EXPECT_EQ(model.state().accessRuleCommand, requests.refusal.command);
+    model.refresh();
+    EXPECT_EQ(model.state().accessRuleCommand, requests.refusal.command) << "polling keeps the advice";
+
+    requests.grant = true;
+    model.installAccessRule();
+    EXPECT_TRUE(model.state().inputMonitoring);
+    EXPECT_EQ(model.state().accessRuleAdvice, "");
+    EXPECT_EQ(model.state().accessRuleCommand, "");
 }
 
 TEST_F(SetupModelTest, PollingStartsWithTheWindowAndStopsWhenItCloses) {

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxAgentEnvironment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -52,6 +54,11 @@ BackgroundAgent::Environment linuxAgentEnvironment(const fs::path& executable) {
     for (const char* folder : {"/usr/lib/systemd/user", "/etc/systemd/user", "/usr/local/lib/systemd/user"}) {
         environment.systemUnit = environment.systemUnit || fs::exists(fs::path(folder) / BackgroundAgent::unitName(), error);
     }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path runtimeDir = runtime != nullptr && runtime[0] == '/'
+                                    ? fs::path(runtime)
+                                    : fs::path("/run/user") / std::to_string(::getuid());
+    environment.managerSocket = runtimeDir / "systemd" / "private";
     if (FileContents groups = readTextFile("/proc/self/cgroup", 64 * kibibyte)) {
         environment.controlGroups = std::move(groups.bytes);
     }

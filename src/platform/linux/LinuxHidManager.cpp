@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "input/HidMatching.h"
 #include "platform/linux/HidrawDevice.h"
@@ -27,9 +28,10 @@ constexpr std::size_t maxReportBytes = 16384;
 // The size field of HIDIOCSFEATURE holds 14 bits.
 constexpr std::size_t maxFeatureBytes = (1u << 14) - 1;
 
-std::string hexCode(const char* format, int code) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(code));
+// The system's words for an error code (an errno value), in place of %s of the format.
+std::string withErrorText(const char* format, int code) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, std::generic_category().message(code).c_str());
     return text;
 }
 
@@ -133,7 +135,9 @@ int LinuxHidManager::open(HidOpenOptions options) {
     udev_enumerate_unref(e);
     if (taken.empty() && !errors.empty()) return errors.front();
     // The caller logs a failure of the whole; a device left out among others is logged here.
-    for (int error : errors) log(hexCode("cannot open touch screens: 0x%08x (permission to read /dev/hidraw*?)", error));
+    for (int error : errors) {
+        log(withErrorText("cannot open touch screens: %s (permission to read /dev/hidraw*?)", error));
+    }
 
     opened_ = options;
     std::vector<HidDevice> present;
@@ -342,13 +346,13 @@ void LinuxHidManager::appeared(udev_device* hidraw) {
     }
     Opened o = openIfMatching(*info);
     if (o.error != 0) {
-        log(hexCode("cannot open touch screens: 0x%08x (permission to read /dev/hidraw*?)", o.error));
+        log(withErrorText("cannot open touch screens: %s (permission to read /dev/hidraw*?)", o.error));
         return;
     }
     if (!o.device) return;
     if (*opened_ == HidOpenOptions::seizeDevice) {
         if (const int error = grab(*o.device); error != 0) {
-            log(hexCode("exclusive open refused (0x%08x); sharing the touch screen with the desktop", error));
+            log(withErrorText("exclusive open refused (%s); sharing the touch screen with the desktop", error));
         }
     }
     const HidDevice id = o.device->id;

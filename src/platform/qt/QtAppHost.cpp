@@ -6,12 +6,12 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDesktopServices>
 #include <QFile>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QUrl>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,8 +26,23 @@ namespace {
 
 // The accessibility bus answers at once or not at all; frames must not wait on it.
 constexpr int dbusTimeoutMs = 500;
+// Wide enough that the uninstall question's paragraph wraps into a few even lines and its
+// command fits on one, in pixels.
+constexpr int uninstallBoxTextWidth = 460;
 
 }  // namespace
+
+QtAppHost::QtAppHost() = default;
+
+QtAppHost::~QtAppHost() {
+    // An xdg-open still running (without a desktop it waits for the editor it started) ends
+    // here; the editor stays open.
+    if (opener_) {
+        opener_->disconnect();
+        delete opener_.data();
+    }
+    delete logBox_.data();
+}
 
 void QtAppHost::quit() { QCoreApplication::quit(); }
 
@@ -64,18 +79,85 @@ bool QtAppHost::inputMonitoringGranted() {
     return false;
 }
 
-void QtAppHost::openLog() { QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(logPath()))); }
+void QtAppHost::openLog() {
+    // xdg-open rather than QDesktopServices: Qt reports only whether xdg-open started, and it
+    // fails later, silently, on a desktop with no program for text files.
+    if (opener_) return;  // the last one is still at it
+    auto* process = new QProcess;
+    opener_ = process;
+    QObject::connect(process, &QProcess::errorOccurred, process, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        log("could not open the log: xdg-open is not installed; the log is at " + logPath());
+        sayWhereTheLogIs();
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, [this, process](int status, QProcess::ExitStatus how) {
+        if (how != QProcess::NormalExit || status != 0) {
+            log("could not open the log: no program opens text files (xdg-open " + std::to_string(status) +
+                "); the log is at " + logPath());
+            sayWhereTheLogIs();
+        }
+        process->deleteLater();
+    });
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QStringLiteral("xdg-open"), {QString::fromStdString(logPath())});
+}
 
-bool QtAppHost::confirmUninstall(const std::string& message, const std::string& detail) {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QString::fromStdString(message));
-    box.setInformativeText(QString::fromStdString(detail));
-    QPushButton* uninstall = box.addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().last()));
-    box.exec();
-    return box.clickedButton() == uninstall;
+QMessageBox* QtAppHost::logBox() const { return logBox_.data(); }
+
+void QtAppHost::sayWhereTheLogIs() {
+    if (logBox_) {
+        logBox_->raise();
+        logBox_->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(Brand::name() + " Log"),
+                                QStringLiteral("No program to open the log with was found."), QMessageBox::Ok);
+    box->setInformativeText(QStringLiteral("The log is a text file at\n") + QString::fromStdString(logPath()));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    logBox_ = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+std::unique_ptr<QMessageBox> QtAppHost::uninstallBox(const std::string& message, const std::string& detail,
+                                                     const std::string& command) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(QString::fromStdString("Uninstall " + Brand::name()));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(QString::fromStdString(message));
+    // The command on a line of its own, never broken, so it can be read and typed as it is.
+    QString informative =
+        QStringLiteral("<p>") + QString::fromStdString(detail).toHtmlEscaped() + QStringLiteral("</p>");
+    if (!command.empty()) {
+        informative += QStringLiteral("<p style=\"white-space:pre\"><code>") +
+                       QString::fromStdString(command).toHtmlEscaped() + QStringLiteral("</code></p>");
+    }
+    box->setTextFormat(Qt::RichText);
+    box->setInformativeText(informative);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* uninstall = box->addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().last()));
+    uninstall->setObjectName(QStringLiteral("uninstall"));
+    // A message box sizes its text to a narrow column of its own choosing; a spacer across the
+    // bottom row holds it wider.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(uninstallBoxTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
+
+bool QtAppHost::confirmUninstall(const std::string& message, const std::string& detail, const std::string& command) {
+    const std::unique_ptr<QMessageBox> box = uninstallBox(message, detail, command);
+    box->exec();
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked != nullptr && clicked->objectName() == QStringLiteral("uninstall");
 }
 
 void QtAppHost::removeUserDefaults() {

@@ -2,14 +2,23 @@
 // screens' device nodes, the desktop's file opener, a message box and the freedesktop Trash.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "app/AppHost.h"
+
+class QMessageBox;
+class QProcess;
 
 namespace quorvia {
 
 class QtAppHost final : public AppHost {
 public:
+    QtAppHost();
+    ~QtAppHost() override;
+
     void quit() override;
     void exitNow(int status) override;
     // org.a11y.Status.IsEnabled on the session bus, asked with a short time-out.
@@ -17,11 +26,25 @@ public:
     // Every touch screen's hidraw node can be read; with none plugged in, whether the access rule
     // is installed where udev reads it.
     bool inputMonitoringGranted() override;
+    // Runs xdg-open on the log file; when it cannot start or fails (no program for text files),
+    // a box says where the log is.
     void openLog() override;
-    bool confirmUninstall(const std::string& message, const std::string& detail) override;
+    bool confirmUninstall(const std::string& message, const std::string& detail, const std::string& command) override;
     void removeUserDefaults() override;
     bool installedByPackage() override;
     std::string moveProgramToTrash() override;
+
+    // The uninstall question as confirmUninstall() asks it, for tests and pictures.
+    static std::unique_ptr<QMessageBox> uninstallBox(const std::string& message, const std::string& detail,
+                                                     const std::string& command);
+    // The box that says where the log is; none until openLog() found no program.
+    QMessageBox* logBox() const;
+
+private:
+    void sayWhereTheLogIs();
+
+    QPointer<QProcess> opener_;
+    QPointer<QMessageBox> logBox_;
 };
 
 }  // namespace quorvia

@@ -1,6 +1,8 @@
-// The on-screen keyboard's panel on Qt and X11: frameless, always in front, override-redirect so
-// that no window manager gives it the focus, and never activated by Qt either (it does not accept
-// focus and shows without activating), so the application being typed into keeps the keyboard.
+// The on-screen keyboard's panel on Qt and X11: frameless, always in front, a dock window that no
+// window manager gives the focus, and never activated by Qt either (it does not accept focus and
+// shows without activating), so the application being typed into keeps the keyboard. While shown
+// it reserves its band of the screen (a strut), so maximised windows end above it and what is
+// typed is not hidden behind it.
 // Translucent where a compositor runs, a dark opaque panel of the same shape elsewhere. The keys
 // are drawn from the keyboard's key views; presses, drags and releases go back to it. Needs a
 // QApplication.

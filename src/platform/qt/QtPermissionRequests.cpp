@@ -44,25 +44,35 @@ bool QtPermissionRequests::turnOnAccessibility() {
     return true;
 }
 
-bool QtPermissionRequests::installAccessRule() {
+AccessRuleOutcome QtPermissionRequests::installAccessRule() {
     const int status = runner_.run("pkexec", {helperPath()});
     if (status == 0) {
         log("access rule: installed");
-        return true;
+        AccessRuleOutcome installed;
+        installed.installed = true;
+        return installed;
     }
     if (status == helperInstalledNotApplied) {
         log("access rule: installed, but udev did not apply it; plug the touch screen in again");
-        return true;
+        AccessRuleOutcome installed;
+        installed.installed = true;
+        return installed;
     }
+    AccessRuleOutcome outcome;
+    outcome.command = "sudo " + helperPath();
     if (status < 0) {
         log("access rule: not installed, pkexec is not available");
+        outcome.advice = "The password prompt needs pkexec, which is not installed. Run this in a terminal instead:";
     } else if (status == pkexecDismissed || status == pkexecNotAuthorized) {
         log("access rule: not installed, the password prompt was refused (pkexec status " + std::to_string(status) +
             ")");
+        // 127 is also pkexec's answer when no password prompt can open (no authentication agent).
+        outcome.advice = "No password was given. If no password prompt opened, run this in a terminal instead:";
     } else {
         log("access rule: not installed, the helper exited with status " + std::to_string(status));
+        outcome.advice = "The access rule could not be installed. Run this in a terminal to see why:";
     }
-    return false;
+    return outcome;
 }
 
 }  // namespace quorvia

@@ -15,8 +15,9 @@ public:
 
     bool turnOnAccessibility() override;
     // Runs "pkexec <helper>" with no other argument. pkexec blocks until the user answers the
-    // password prompt.
-    bool installAccessRule() override;
+    // password prompt. Without pkexec, or when it could not ask, the advice is to run the helper
+    // with sudo.
+    AccessRuleOutcome installAccessRule() override;
 
     // Where the build installs the helper; fixed when the program is built, never taken from the
     // environment, since pkexec runs it as root.

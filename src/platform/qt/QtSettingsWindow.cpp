@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -85,6 +86,14 @@ QtSettingsWindow::QtSettingsWindow(SettingsModel& model, Actions actions, const 
     scroll_->setWidget(content);
     scroll_->viewport()->setAutoFillBackground(false);
 
+    // The keys the status menu shows for Quit, and the desktop's usual one for closing a window.
+    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
+    QObject::connect(quit, &QShortcut::activated, this, [this] {
+        if (actions_.quit) actions_.quit();
+    });
+    auto* closeKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
+    QObject::connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+
     showConfig();
     subscription_ = model_.observe([this] { showConfig(); });
 }
@@ -101,8 +110,24 @@ QWidget* QtSettingsWindow::section(const SettingsModel::Section& section) {
             QObject::connect(on, &QAbstractButton::toggled, this, [this, bound](bool checked) {
                 if (!updating_) model_.setToggle(bound, checked);
             });
-            binders_.push_back([on, bound](const Config& config) { on->setChecked(config.*bound.field); });
-            group->addRow(row(title, on));
+            // The title, and under it why the switch is greyed when this desktop cannot do it.
+            auto* titles = new QWidget;
+            auto* stack = new QVBoxLayout(titles);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(1);
+            stack->addWidget(title);
+            QLabel* why = secondaryLabel(QString(), 0.85);
+            stack->addWidget(why);
+            binders_.push_back([this, on, title, why, bound](const Config& config) {
+                const std::optional<std::string> reason = model_.unavailable(bound.field);
+                on->setEnabled(!reason);
+                title->setEnabled(!reason);
+                on->setChecked(!reason && config.*bound.field);
+                why->setText(reason ? QStringLiteral("Unavailable: ") + QString::fromStdString(*reason) : QString());
+                why->setVisible(reason.has_value());
+                on->setAccessibleDescription(why->text());
+            });
+            group->addRow(row(titles, on));
         } else {
             const auto& slider = std::get<SettingsModel::Slider>(control);
             auto* title = new QLabel(text(slider.title));

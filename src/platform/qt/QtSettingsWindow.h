@@ -20,6 +20,8 @@ public:
     struct Actions {
         std::function<void()> calibrate;
         std::function<void()> openLog;
+        // Ctrl+Q, as the status menu's "Quit" shows it.
+        std::function<void()> quit;
     };
 
     QtSettingsWindow(SettingsModel& model, Actions actions, const QPalette& palette, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/qt/QtSetupWindow.h"
 
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,11 +77,25 @@ QtSetupWindow::QtSetupWindow(SetupModel& model, const QPalette& palette, QWidget
                                               "the keyboard appears in text fields."),
                            leading(button(QStringLiteral("Turn On Accessibility"), this,
                                           [this] { model_.turnOnAccessibility(); }))));
+    // Under the button, when it could not install the rule: why, and the command to run instead.
+    auto* accessAction = new QWidget;
+    auto* accessColumn = new QVBoxLayout(accessAction);
+    accessColumn->setContentsMargins(0, 0, 0, 0);
+    accessColumn->setSpacing(6);
+    accessColumn->addWidget(
+        leading(button(QStringLiteral("Install Access Rule"), this, [this] { model_.installAccessRule(); })));
+    accessAdvice_ = new QLabel;
+    accessAdvice_->setWordWrap(true);
+    accessColumn->addWidget(accessAdvice_);
+    accessCommand_ = new QLabel;
+    accessCommand_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    accessCommand_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    accessCommand_->setTextFormat(Qt::PlainText);
+    accessColumn->addWidget(accessCommand_);
     column->addWidget(step(access_, QStringLiteral("2. Allow touch screen access"),
                            QStringLiteral("Lets ") + name +
                                QStringLiteral(" read the touch screen and notice when you use a real mouse."),
-                           leading(button(QStringLiteral("Install Access Rule"), this,
-                                          [this] { model_.installAccessRule(); }))));
+                           accessAction));
     column->addWidget(step(autoStart_, QStringLiteral("3. Start when a touch screen is plugged in"),
                            name + QStringLiteral(" runs only while a touch screen is connected."),
                            leading(button(QStringLiteral("Turn On"), this, [this] { model_.turnOnAutoStart(); }))));
@@ -149,6 +164,10 @@ void QtSetupWindow::showState() {
         step->mark->setKind(done ? Symbol::Kind::done : Symbol::Kind::open);
         step->action->setVisible(!done);
     }
+    accessAdvice_->setText(QString::fromStdString(state.accessRuleAdvice));
+    accessAdvice_->setVisible(!state.accessRuleAdvice.empty());
+    accessCommand_->setText(QString::fromStdString(state.accessRuleCommand));
+    accessCommand_->setVisible(!state.accessRuleCommand.empty());
     if (state.touchName) {
         statusSymbol_->setKind(Symbol::Kind::touch);
         status_->setForegroundRole(QPalette::WindowText);

@@ -22,6 +22,9 @@ public:
     void done(int result) override;
 
     QPushButton* footerButton() const { return footer_; }
+    // Under "Install Access Rule" after it failed: why, and the command to run instead.
+    QLabel* accessAdvice() const { return accessAdvice_; }
+    QLabel* accessCommand() const { return accessCommand_; }
 
 private:
     struct Step {
@@ -38,6 +41,8 @@ private:
     Symbol* statusSymbol_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* footer_ = nullptr;
+    QLabel* accessAdvice_ = nullptr;
+    QLabel* accessCommand_ = nullptr;
     Subscription subscription_;
 };
 

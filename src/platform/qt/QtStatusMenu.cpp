@@ -1,6 +1,7 @@
 #include "platform/qt/QtStatusMenu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -65,17 +66,20 @@ void QtStatusMenu::setEnabledChecked(bool on) {
 void QtStatusMenu::setDisplayItems(bool automatic, const std::vector<DisplayItem>& displays) {
     if (displayMenu_ == nullptr) return;
     displayMenu_->clear();
-    QAction* automaticItem =
-        displayMenu_->addAction(QStringLiteral("Automatic"), [this] { actions_.chooseDisplay(std::string()); });
-    automaticItem->setCheckable(true);
-    automaticItem->setChecked(automatic);
-    displayMenu_->addSeparator();
-    for (const DisplayItem& display : displays) {
-        QAction* item = displayMenu_->addAction(text(display.title),
-                                                [this, name = display.title] { actions_.chooseDisplay(name); });
+    // One display at a time: radio items. A name that matches no display checks none, which an
+    // exclusive group allows until the user picks one.
+    delete displayGroup_;
+    displayGroup_ = new QActionGroup(displayMenu_);
+    displayGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    const auto addItem = [this](const QString& title, const std::string& name, bool checked) {
+        QAction* item = displayMenu_->addAction(title, [this, name] { actions_.chooseDisplay(name); });
         item->setCheckable(true);
-        item->setChecked(display.checked);
-    }
+        item->setChecked(checked);
+        displayGroup_->addAction(item);
+    };
+    addItem(QStringLiteral("Automatic"), std::string(), automatic);
+    displayMenu_->addSeparator();
+    for (const DisplayItem& display : displays) addItem(text(display.title), display.title, display.checked);
 }
 
 }  // namespace quorvia

@@ -7,6 +7,7 @@
 #include "app/StatusMenu.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -29,6 +30,7 @@ private:
     Actions actions_;
     std::unique_ptr<QMenu> menu_;
     QMenu* displayMenu_ = nullptr;
+    QActionGroup* displayGroup_ = nullptr;  // the display items, owned by displayMenu_
     QAction* statusLine_ = nullptr;
     QAction* enabled_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> tray_;

@@ -16,8 +16,8 @@ public:
     bool accessibilityEnabled() override { return accessibility; }
     bool inputMonitoringGranted() override { return inputMonitoring; }
     void openLog() override { ++logsOpened; }
-    bool confirmUninstall(const std::string& message, const std::string& detail) override {
-        question = message + "\n" + detail;
+    bool confirmUninstall(const std::string& message, const std::string& detail, const std::string& command) override {
+        question = message + "\n" + detail + "\n" + command;
         return answerUninstall;
     }
     void removeUserDefaults() override { defaultsRemoved = true; }

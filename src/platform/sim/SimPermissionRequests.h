@@ -16,13 +16,17 @@ public:
         if (grant) host_.accessibility = true;
         return grant;
     }
-    bool installAccessRule() override {
+    AccessRuleOutcome installAccessRule() override {
         ++accessRuleRequests;
         if (grant) host_.inputMonitoring = true;
-        return grant;
+        if (!grant) return refusal;
+        AccessRuleOutcome installed;
+        installed.installed = true;
+        return installed;
     }
 
     bool grant = true;  // set by the test
+    AccessRuleOutcome refusal;  // what a refused access rule says, set by the test
     int accessibilityRequests = 0;
     int accessRuleRequests = 0;
 

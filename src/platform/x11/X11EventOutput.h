@@ -33,6 +33,9 @@
 
 namespace quorvia {
 
+// Why the settings window greys "Twist to rotate" on this desktop (uinput has none either).
+inline constexpr const char* noRotationReason = "X11 has no rotate event";
+
 class X11EventOutput final : public EventOutput {
 public:
     // How far content moves for one wheel click in a Qt scroll area: three lines of 20 pixels

@@ -97,7 +97,7 @@ TEST_F(AgentUnitTest, SystemdReadsTheWrittenUnitAsStartingTheProgramWhereverItLi
         const fs::path program = dir / "programs" / folder / "quorvia";
         fs::create_directories(program.parent_path());
         fs::create_symlink("/bin/true", program);
-        BackgroundAgent::Environment environment{dir / "units" / folder, program, shipped, ""};
+        BackgroundAgent::Environment environment{dir / "units" / folder, program, shipped, "", false, {}};
         SimCommandRunner runner;
         BackgroundAgent agent(runner, environment);
         agent.registerAgent();

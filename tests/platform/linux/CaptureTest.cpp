@@ -187,8 +187,9 @@ TEST_F(CaptureToolTest, ExitsWithStatusOneWhenNoScreenCanBeOpened) {
     const int status = tool.wait(20);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(tool.err().find("cannot open touch screens: 0x00000002 (permission to read /dev/hidraw*?)"),
-              std::string::npos)
+    EXPECT_NE(
+        tool.err().find("cannot open touch screens: No such file or directory (permission to read /dev/hidraw*?)"),
+        std::string::npos)
         << tool.err();
     EXPECT_EQ(tool.out(), "");
 }

@@ -225,7 +225,8 @@ TEST_F(LinuxTouchInputTest, RefusedGrabSharesTheScreenWithTheDesktop) {
     testbed->handleIoctls(present.eventNodes[0], -1, EBUSY);
     start();
     ASSERT_TRUE(started);
-    EXPECT_EQ(log->lines.at(0), "exclusive open refused (0x00000010); sharing the touch screen with the desktop");
+    EXPECT_EQ(log->lines.at(0),
+              "exclusive open refused (Device or resource busy); sharing the touch screen with the desktop");
     ASSERT_TRUE(waitFor([&] { return input->screens().size() == 1; }));
 
     // Later screens are shared too, since the manager was opened shared: no grab is tried.
@@ -245,7 +246,8 @@ TEST_F(LinuxTouchInputTest, PluggedInScreenWhoseGrabFailsIsSharedAndLogged) {
     testbed->handleIoctls(device.eventNodes[0]);
     testbed->handleIoctls(device.eventNodes[1], -1, EBUSY);
     ASSERT_TRUE(waitFor([&] { return input->connected(); }));
-    EXPECT_EQ(log->count("exclusive open refused (0x00000010); sharing the touch screen with the desktop"), 1u);
+    EXPECT_EQ(log->count("exclusive open refused (Device or resource busy); sharing the touch screen with the desktop"),
+              1u);
     // The grab already taken is given back: the desktop sees all of the screen or none of it.
     const std::vector<testing::SeenIoctl> first = testbed->ioctls(device.eventNodes[0]);
     ASSERT_EQ(first.size(), 2u);
@@ -293,7 +295,7 @@ TEST_F(LinuxTouchInputTest, RefusedDeviceModeIsLoggedWithTheErrno) {
     const FakeDevice device = testbed->add(screen);
     testbed->handleIoctls(device.devnode, -1, EIO);
     ASSERT_TRUE(waitFor([&] { return input->connected(); }));
-    EXPECT_EQ(log->count("could not set multi-touch mode (0x00000005)"), 1u);
+    EXPECT_EQ(log->count("could not set multi-touch mode (Input/output error)"), 1u);
 }
 
 TEST_F(LinuxTouchInputTest, DevicesThatCannotBeDrivenAreRefusedOrNeverSeen) {
@@ -436,9 +438,10 @@ TEST_F(LinuxTouchInputTest, ScreenWhoseNodeCannotBeOpenedFailsTheStart) {
     testbed->add(screen);
     start();
     EXPECT_FALSE(started);
-    EXPECT_EQ(log->lines, (std::vector<std::string>{
-                              "exclusive open refused (0x00000002); sharing the touch screen with the desktop",
-                              "cannot open touch screens: 0x00000002 (permission to read /dev/hidraw*?)"}));
+    EXPECT_EQ(log->lines,
+              (std::vector<std::string>{
+                  "exclusive open refused (No such file or directory); sharing the touch screen with the desktop",
+                  "cannot open touch screens: No such file or directory (permission to read /dev/hidraw*?)"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The windows on Xvfb under openbox, as a user meets them: the settings window at its size and
-// not resizable, the same window with the current values after closing and reopening it, and
+// not resizable, the same window with the current values after closing and reopening it, Ctrl+Q
+// and Ctrl+W in it as the status menu shows them, and
 // Return pressing the setup window's footer button, which closes it and stops the polling.
 #include <gtest/gtest.h>
 
@@ -57,7 +58,9 @@ TEST_F(AppWindowsTest, SettingsWindowHasItsSizeCannotBeResizedAndReopensWithTheC
               "after close 0\n"
               "same window 1\n"
               "reopened 1\n"
-              "shows 2.0x 1\n");
+              "shows 2.0x 1\n"
+              "ctrl+q quits 1\n"
+              "visible after ctrl+w 0\n");
 }
 
 TEST_F(AppWindowsTest, ReturnPressesTheSetupFooterButtonWhichClosesTheWindowAndStopsPolling) {

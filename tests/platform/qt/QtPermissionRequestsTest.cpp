@@ -56,7 +56,9 @@ protected:
 
 TEST_F(QtPermissionRequestsTest, RunsTheBuildsHelperThroughPkexecWithNoOtherArgument) {
     fakePkexec(0);
-    EXPECT_TRUE(requests.installAccessRule());
+    const AccessRuleOutcome outcome = requests.installAccessRule();
+    EXPECT_TRUE(outcome.installed);
+    EXPECT_EQ(outcome.advice, "");
     EXPECT_EQ(calls(), QtPermissionRequests::helperPath() + "\n");
     EXPECT_TRUE(fs::path(QtPermissionRequests::helperPath()).is_absolute());
     EXPECT_TRUE(QtPermissionRequests::helperPath().ends_with("/quorvia-install-rules"));
@@ -65,19 +67,25 @@ TEST_F(QtPermissionRequestsTest, RunsTheBuildsHelperThroughPkexecWithNoOtherArgu
 TEST_F(QtPermissionRequestsTest, ARefusedOrFailedPromptLeavesTheRuleUninstalled) {
     for (const int status : {126, 127, 1}) {
         fakePkexec(status);
-        EXPECT_FALSE(requests.installAccessRule()) << status;
+        const AccessRuleOutcome outcome = requests.installAccessRule();
+        EXPECT_FALSE(outcome.installed) << status;
+        EXPECT_EQ(outcome.command, "sudo " + QtPermissionRequests::helperPath()) << status;
     }
     EXPECT_EQ(calls().size(), 3 * (QtPermissionRequests::helperPath().size() + 1)) << "one run per press";
 }
 
 TEST_F(QtPermissionRequestsTest, ARuleThatUdevDidNotApplyYetIsInstalled) {
     fakePkexec(3);  // the helper: installed, but udev did not reload or trigger
-    EXPECT_TRUE(requests.installAccessRule());
+    EXPECT_TRUE(requests.installAccessRule().installed);
 }
 
 TEST_F(QtPermissionRequestsTest, WithoutPkexecNothingIsInstalled) {
     ::setenv("PATH", dir.string().c_str(), 1);  // an empty folder: no pkexec anywhere
-    EXPECT_FALSE(requests.installAccessRule());
+    const AccessRuleOutcome outcome = requests.installAccessRule();
+    EXPECT_FALSE(outcome.installed);
+    EXPECT_EQ(outcome.advice,
+              "The password prompt needs pkexec, which is not installed. Run this in a terminal instead:");
+    EXPECT_EQ(outcome.command, "sudo " + QtPermissionRequests::helperPath());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
 
@@ -63,6 +64,13 @@ TEST_F(QtStatusMenuTest, ItemsInOrderWithTheirChecksKeysAndActions) {
     EXPECT_FALSE(displays->actions()[0]->isChecked());
     EXPECT_TRUE(displays->actions()[2]->isChecked());
     EXPECT_FALSE(displays->actions()[3]->isChecked());
+    // Radio items: one group, exclusive, holding every display item.
+    ASSERT_NE(displays->actions()[0]->actionGroup(), nullptr);
+    EXPECT_TRUE(displays->actions()[0]->actionGroup()->isExclusive());
+    EXPECT_EQ(displays->actions()[3]->actionGroup(), displays->actions()[0]->actionGroup());
+    menu.setDisplayItems(false, {{"HDMI-1", false}, {"DP-2", false}});
+    displays = items[4]->menu();
+    EXPECT_EQ(displays->actions()[0]->actionGroup()->checkedAction(), nullptr) << "a name no display has checks none";
 
     items[2]->trigger();
     displays->actions()[3]->trigger();

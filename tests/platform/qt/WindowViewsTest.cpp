@@ -116,13 +116,26 @@ TEST_F(WindowViewsTest, SetupStepsShowTheirButtonsUntilDoneAndTheTouchStatus) {
     EXPECT_EQ(window.width(), SetupModel::width);
     const int openHeight = window.height();
 
-    model.setState({true, false, false, "Elo Panel, SiS HID Touch Controller", std::nullopt});
+    SetupModel::State state;
+    state.accessibility = true;
+    state.touchName = "Elo Panel, SiS HID Touch Controller";
+    model.setState(state);
     EXPECT_FALSE(accessibility->isVisible());
     EXPECT_TRUE(rule->isVisible());
     EXPECT_LT(window.height(), openHeight) << "the window fits its content";
     EXPECT_TRUE(showsText(window, QStringLiteral("Elo Panel, SiS HID Touch Controller \u2192 no display found")));
 
-    model.setState({true, true, true, "SiS HID Touch Controller", "PLT2336"});
+    EXPECT_FALSE(window.accessAdvice()->isVisible() || window.accessCommand()->isVisible()) << "nothing went wrong yet";
+    state.accessRuleAdvice = "Run this in a terminal instead:";
+    state.accessRuleCommand = "sudo /usr/libexec/quorvia-install-rules";
+    model.setState(state);
+    EXPECT_TRUE(window.accessAdvice()->isVisible());
+    EXPECT_EQ(window.accessCommand()->text(), QStringLiteral("sudo /usr/libexec/quorvia-install-rules"));
+    EXPECT_TRUE(window.accessCommand()->isVisible());
+    // A picture of the advice for a person to judge, when asked for.
+    if (const char* picture = std::getenv("QUORVIA_SETUP_ADVICE_PNG")) window.grab().save(QString::fromUtf8(picture));
+
+    model.setState({true, true, true, "SiS HID Touch Controller", "PLT2336", "", ""});
     EXPECT_FALSE(rule->isVisible() || agent->isVisible());
     EXPECT_EQ(window.footerButton()->text(), QStringLiteral("Done"));
     EXPECT_TRUE(showsText(window, QStringLiteral("SiS HID Touch Controller \u2192 PLT2336")));

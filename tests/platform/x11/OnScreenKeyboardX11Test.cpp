@@ -5,11 +5,18 @@
 // Qt before Xlib: Xlib's macros break Qt's headers.
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,9 @@
 #include "platform/x11/X11EventOutput.h"
 #include "platform/x11/QtOnXServerTest.h"
 #include "support/Needs.h"
+
+// Xlib's macros last.
+#include "platform/x11/WindowManagerCheck.h"
 
 namespace quorvia {
 namespace {
@@ -54,6 +64,29 @@ protected:
             return;
         }
         ADD_FAILURE() << "no key " << label;
+    }
+    // The line edit's last reported size (--maximized), or none.
+    std::optional<QSize> editSize() const {
+        const std::string& out = edit->out();
+        const std::size_t at = out.rfind("size ");
+        if (at == std::string::npos) return std::nullopt;
+        std::istringstream line(out.substr(at + 5));
+        int width = 0;
+        int height = 0;
+        if (!(line >> width >> height)) return std::nullopt;
+        return QSize(width, height);
+    }
+    // Runs this program's loop, reading the line edit, until `done` holds. A ticking timer wakes
+    // the loop: what the other programs do reaches it through no event of its own.
+    bool runUntil(const std::function<bool()>& done, double seconds) {
+        QTimer tick;
+        tick.start(10);
+        return EventLoop::runUntil(
+            [&] {
+                if (edit) edit->readUntil([] { return false; }, 0.005);
+                return done();
+            },
+            seconds);
     }
     // Runs this program's loop (the panel takes the clicks) until the line edit says `line`.
     bool lineEditSays(const std::string& line) {
@@ -104,6 +137,49 @@ TEST_F(OnScreenKeyboardX11Test, TypesIntoAnotherApplicationThatKeepsItsFocus) {
 
     // A picture of the panel for a person to judge, when asked for.
     if (const char* picture = std::getenv("QUORVIA_KEYBOARD_PNG")) view->grab().save(QString::fromUtf8(picture));
+}
+
+// Under a window manager the panel is a dock that reserves its height while shown: a maximised
+// window ends above it, so what is typed stays in view, and gets its height back when it hides.
+TEST_F(OnScreenKeyboardX11Test, UnderAWindowManagerMaximisedWindowsEndAboveTheShownPanel) {
+    QUORVIA_NEEDS(::access("/usr/bin/openbox", X_OK) == 0, "openbox");
+    testing::Subprocess manager({"/usr/bin/env", "DISPLAY=" + server.name(), "/usr/bin/openbox", "--sm-disable"});
+    ASSERT_TRUE(runUntil([&] { return testing::windowManagerRunning(connection->display()); }, 20))
+        << "openbox did not start";
+    // Focused and maximised: as wide as the screen, less the manager's borders. The manager
+    // announces itself a moment before it manages windows; one mapped in between stays unmanaged,
+    // so the line edit starts again.
+    const auto maximised = [&] {
+        return edit->out().find("ready\n") != std::string::npos && editSize() && editSize()->width() > 1200;
+    };
+    for (int attempt = 0; attempt < 3 && !(edit && maximised()); ++attempt) {
+        edit = std::make_unique<testing::Subprocess>(
+            std::vector<std::string>{QUORVIA_LINE_EDIT, "-platform", "xcb", "-display", server.name(), "--maximized"});
+        runUntil(maximised, 10);
+    }
+    ASSERT_TRUE(maximised()) << edit->out() << edit->err();
+    const int fullHeight = editSize()->height();
+
+    keyboard->attach(Rect{0, 0, 1280, 800});
+    keyboard->show();
+    EXPECT_TRUE(runUntil([&] { return editSize()->height() == fullHeight - 300; }, 10))
+        << "the maximised window did not give the panel room: " << edit->out();
+    QWidget* view = panel.widget();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(20, 500, 1240, 300)) << "the manager left the dock where it asked to be";
+
+    // The panel still takes taps without taking the focus from the window typed into.
+    tap("a");
+    ASSERT_TRUE(lineEditSays("text a|1")) << edit->out();
+    EXPECT_EQ(edit->out().find("focus lost"), std::string::npos) << edit->out();
+    // A picture of the desktop for a person to judge, when asked for.
+    if (const char* picture = std::getenv("QUORVIA_KEYBOARD_STRUT_PNG")) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(picture));
+    }
+
+    keyboard->hide();
+    EXPECT_TRUE(runUntil([&] { return editSize()->height() == fullHeight; }, 10))
+        << "the room was not given back: " << edit->out();
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ void move(UinputEventOutput& output) {
 // A vertical scroll step of a few pixels, with a classic wheel step every so many.
 void scroll(UinputEventOutput& output) {
     static int dy = 1;
-    output.scroll({0, dy, quorvia::ScrollPhase::changed, quorvia::MomentumPhase::none, {960, 540}});
+    output.scroll({0, dy, quorvia::ScrollPhase::changed, quorvia::MomentumPhase::none, {960, 540}, {}});
     dy = dy < 12 ? dy + 1 : 1;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "events/Shortcut.h"
+#include "events/WheelStep.h"
 #include "mapping/Geometry.h"
 
 namespace quorvia {
@@ -32,6 +33,8 @@ struct ScrollStep {
     ScrollPhase phase = ScrollPhase::none;
     MomentumPhase momentum = MomentumPhase::none;
     Point at;
+    // What one wheel click scrolls in the view under `at`, for outputs that send wheel clicks.
+    WheelStep wheel;
 };
 
 class EventOutput {

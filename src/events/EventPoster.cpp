@@ -100,13 +100,13 @@ void EventPoster::rightClick(Point p) {
 
 // ---- scrolling and gestures -------------------------------------------------------------------
 
-void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum) {
+void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, WheelStep wheel) {
     Point location = scrollPoint;
     if (scrollAtPointer) {
         if (const std::optional<Point> pointer = output_.pointerLocation()) location = *pointer;
     }
     records_.posted(location, scheduler_.now());
-    output_.scroll(ScrollStep{dx, dy, phase, momentum, location});
+    output_.scroll(ScrollStep{dx, dy, phase, momentum, location, wheel});
 }
 
 void EventPoster::magnify(double value, GesturePhase phase) {

@@ -62,8 +62,10 @@ public:
     void click(Point p);
     // Move, right press, pause, right release; the next left press starts a new sequence.
     void rightClick(Point p);
-    // Amounts in pixels, positive when the fingers move right or down.
-    void scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum);
+    // Amounts in pixels, positive when the fingers move right or down. `wheel` is what one wheel
+    // click scrolls in the view under the scroll, as the engine learnt it when the scroll began;
+    // it travels with each step because every engine shares this poster.
+    void scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, WheelStep wheel = {});
     void magnify(double value, GesturePhase phase);
     void rotate(double value, GesturePhase phase);
     // Types the action's shortcut once: key down, then key up.

@@ -25,6 +25,7 @@ GestureEngine::GestureEngine(const Config& config, DisplayMapper& mapper, EventP
                              Scheduler& scheduler, Pointer* pointer, Probes& probes)
     : config_(config), mapper_(mapper), out_(out), cursor_(cursor), scheduler_(scheduler), pointer_(pointer) {
     scrollableAt = [&probes](Point p) { return probes.isScrollable(p); };
+    wheelStepAt = [&probes](Point p) { return probes.wheelStepAt(p); };
     contactInfo_.reserve(expectedContacts);
     touches_.reserve(expectedContacts);
     reported_.reserve(expectedContacts);
@@ -231,14 +232,18 @@ void GestureEngine::tick() {
 
 void GestureEngine::cancelActive() {
     if (gliding()) momentumTimer_.cancel();
-    if (momentumStarted_) out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end);
+    if (momentumStarted_) {
+        out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end, wheelStep_);
+    }
     momentumStarted_ = false;
 
     switch (state_) {
         case State::pressed: out_.leftUp(pressPoint_); break;
         case State::dragging: out_.leftUp(lastPoint_); break;
         case State::scrolling:
-            if (scrollBegan_) out_.scroll(0, 0, EventPoster::ScrollPhase::cancelled, EventPoster::MomentumPhase::none);
+            if (scrollBegan_) {
+                out_.scroll(0, 0, EventPoster::ScrollPhase::cancelled, EventPoster::MomentumPhase::none, wheelStep_);
+            }
             break;
         case State::pinching: out_.magnify(0, EventPoster::GesturePhase::cancelled); break;
         case State::rotating: out_.rotate(0, EventPoster::GesturePhase::cancelled); break;

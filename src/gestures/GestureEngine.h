@@ -99,7 +99,7 @@ public:
     static constexpr double showDesktopSpreadRatio = 1.4;
 
     // The ports must outlive the engine. Without a pointer port the pointer is never returned
-    // after touching. scrollableAt starts out asking the probe.
+    // after touching. scrollableAt and wheelStepAt start out asking the probe.
     GestureEngine(const Config& config, DisplayMapper& mapper, EventPoster& out, CursorHider& cursor,
                   Scheduler& scheduler, Pointer* pointer = nullptr, Probes& probes = Probes::none());
     ~GestureEngine() = default;
@@ -116,6 +116,9 @@ public:
     bool enabled = true;
     // Whether a one-finger swipe starting at a point should scroll.
     std::function<bool(Point)> scrollableAt;
+    // What one wheel click scrolls in the view at a point: asked once per scroll, before its
+    // first step, and handed to the poster with every step of that scroll and its glide.
+    std::function<WheelStep(Point)> wheelStepAt;
     // The mapped position of every contact of every frame, each identifier once (its first
     // position in the frame wins); empty when all fingers lifted.
     std::function<void(std::span<const Touch>)> onTouches;
@@ -231,6 +234,8 @@ private:
     double twoLastAngle_ = 0;
     Point scrollLast_;
     bool scrollBegan_ = false;
+    // The step of the view being scrolled, learnt before the scroll's first event.
+    WheelStep wheelStep_;
     Point remainder_;
     std::vector<Sample> samples_;
     Point multiStart_;

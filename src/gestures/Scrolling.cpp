@@ -41,6 +41,7 @@ void GestureEngine::beginScroll(std::span<const Touch> touches, double t) {
     startPoint_ = c;
     startTime_ = t;
     scrollBegan_ = false;
+    wheelStep_ = {};
     scrollOneFinger_ = false;
     twoDecided_ = false;
     remainder_ = {};
@@ -92,15 +93,18 @@ void GestureEngine::scrollStep(double t) {
     if (!scrollBegan_) {
         log(scrollOneFinger_ ? std::string("scroll started (1 finger)")
                              : "scroll started (" + std::to_string(n) + " fingers)");
+        // Asked here rather than at touch-down: two fingers that tap, pinch or twist never wait
+        // for the probe.
+        if (wheelStepAt) wheelStep_ = wheelStepAt(startPoint_);
     }
     out_.scroll(dx, dy, scrollBegan_ ? EventPoster::ScrollPhase::changed : EventPoster::ScrollPhase::began,
-                EventPoster::MomentumPhase::none);
+                EventPoster::MomentumPhase::none, wheelStep_);
     scrollBegan_ = true;
 }
 
 void GestureEngine::endScroll(double t) {
     if (!scrollBegan_) return endTwoFingerTap(t);
-    out_.scroll(0, 0, EventPoster::ScrollPhase::ended, EventPoster::MomentumPhase::none);
+    out_.scroll(0, 0, EventPoster::ScrollPhase::ended, EventPoster::MomentumPhase::none, wheelStep_);
     log("scroll ended");
 
     // A glide only follows fingers that were still moving when they lifted.
@@ -141,13 +145,16 @@ void GestureEngine::glideStep() {
     const std::int32_t dy = wheelAmount(w.y);
     if (dx == 0 && dy == 0) return;
     out_.scroll(dx, dy, EventPoster::ScrollPhase::none,
-                momentumStarted_ ? EventPoster::MomentumPhase::continue_ : EventPoster::MomentumPhase::begin);
+                momentumStarted_ ? EventPoster::MomentumPhase::continue_ : EventPoster::MomentumPhase::begin,
+                wheelStep_);
     momentumStarted_ = true;
 }
 
 void GestureEngine::stopMomentum() {
     if (gliding()) momentumTimer_.cancel();
-    if (momentumStarted_) out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end);
+    if (momentumStarted_) {
+        out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end, wheelStep_);
+    }
     momentumStarted_ = false;
 }
 

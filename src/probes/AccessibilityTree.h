@@ -27,6 +27,7 @@ struct AccessibleStates {
     bool editable = false;  // takes text
     bool focused = false;   // has the keyboard focus
     bool showing = false;   // on screen, not scrolled out or hidden
+    bool selected = false;  // the chosen one among its siblings (a notebook's current page)
 };
 
 // Reads a probe is about to make of one element, or-ed together (AccessibilityTree::expect).
@@ -80,6 +81,9 @@ public:
     virtual FocusSearch focusedWithin(const AccessibleElement& e) = 0;
     // Asks an application to build its whole tree (web content that it leaves out until asked).
     virtual void exposeFullTree(std::int32_t pid) = 0;
+    // The name the application's toolkit gives itself ("gtk", "Qt"), asked of its root element;
+    // empty when it does not say.
+    virtual std::string toolkit(const AccessibleElement& /*application*/) { return {}; }
 };
 
 }  // namespace quorvia

@@ -42,6 +42,8 @@ class DesktopProbes final : public Probes {
 public:
     // Seconds one isScrollable may take in all.
     static constexpr double scrollProbeSeconds = 0.1;
+    // Seconds one wheelStepAt may take in all.
+    static constexpr double wheelStepProbeSeconds = 0.1;
     // Seconds the focus search may take in all.
     static constexpr double focusProbeSeconds = 0.1;
     // Elements examined on the way up: the one under the point and 79 ancestors.
@@ -69,8 +71,12 @@ public:
     // bus itself is slow, widens them (the bounds are tested on the in-memory tree).
     double scrollBoundSeconds = scrollProbeSeconds;
     double focusBoundSeconds = focusProbeSeconds;
+    double wheelStepBoundSeconds = wheelStepProbeSeconds;
 
     bool isScrollable(Point p) override;
+    // From the toolkit of the application under p and, where that toolkit's step depends on it,
+    // the size of the scroll pane under p (DesktopWheelStep.cpp).
+    WheelStep wheelStepAt(Point p) override;
     std::optional<std::int32_t> appUnder(Point p) override;
     bool ownWindowScrolls(Point p) override;
     bool focusedElementIsEditable() override;
@@ -106,6 +112,11 @@ private:
     // Announces the reads one step of the walk up makes of e and of the elements around it, and
     // those of the next `ahead` steps above it, on the word of earlier probes.
     void expectStep(const AccessibleElement& e, int ahead = 1);
+    // The page of a notebook's page tab list that lies under p: GTK answers no hit test below the
+    // list, as its pages take no part in hit tests.
+    std::optional<AccessibleElement> throughPageTabs(const AccessibleElement& tabs, Point p, double deadline);
+    // The toolkit of the application with this pid, asked once per application; empty when unknown.
+    std::string toolkitOf(std::int32_t pid, double deadline);
     std::optional<AccessibleElement> focusedElement();
     std::optional<Focus> focus();
 
@@ -130,6 +141,8 @@ private:
     std::unordered_map<std::string, AccessibleElement> parents_;
     // The reads of other elements that the last step at an element made.
     std::unordered_map<std::string, std::vector<FollowUp>> followUps_;
+    // The toolkit of each application met, by its bus name: it never changes.
+    std::unordered_map<std::string, std::string> toolkits_;
 };
 
 }  // namespace quorvia

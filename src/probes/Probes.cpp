@@ -4,6 +4,8 @@ namespace quorvia {
 
 bool Probes::isScrollable(Point) { return false; }
 
+WheelStep Probes::wheelStepAt(Point) { return {}; }
+
 std::optional<std::int32_t> Probes::appUnder(Point) { return std::nullopt; }
 
 bool Probes::ownWindowScrolls(Point) { return false; }

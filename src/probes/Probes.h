@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "events/WheelStep.h"
 #include "mapping/Geometry.h"
 
 namespace quorvia {
@@ -29,6 +30,10 @@ public:
     // Whether a one-finger swipe starting at p (global display points) should scroll rather than
     // drag. Must answer quickly: it runs on the main thread while contact frames arrive.
     virtual bool isScrollable(Point p);
+
+    // What one wheel click scrolls in the view under p (global display points), asked when a
+    // scroll begins; 0 on an axis the probe knows nothing of. Bounded in time like isScrollable.
+    virtual WheelStep wheelStepAt(Point p);
 
     // The process id of the owner of the front-most visible window under p, looking through the
     // windows in seeThroughWindowNumbers.

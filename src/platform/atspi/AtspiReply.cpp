@@ -81,6 +81,18 @@ std::optional<std::string> AtspiReply::text() const {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
+std::optional<std::string> AtspiReply::textInVariant() const {
+    if (!returns("v")) return std::nullopt;
+    DBusMessageIter it;
+    dbus_message_iter_init(message_, &it);
+    DBusMessageIter inside;
+    dbus_message_iter_recurse(&it, &inside);
+    if (dbus_message_iter_get_arg_type(&inside) != DBUS_TYPE_STRING) return std::nullopt;
+    const char* value = nullptr;
+    dbus_message_iter_get_basic(&inside, &value);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
 std::optional<std::uint32_t> AtspiReply::number() const {
     if (!returns("u")) return std::nullopt;
     dbus_uint32_t value = 0;

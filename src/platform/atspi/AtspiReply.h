@@ -28,6 +28,8 @@ public:
     std::vector<AccessibleElement> references() const;
     // s
     std::optional<std::string> text() const;
+    // v holding s, as a property read answers.
+    std::optional<std::string> textInVariant() const;
     // u
     std::optional<std::uint32_t> number() const;
     // au

@@ -17,6 +17,7 @@ namespace quorvia {
 namespace {
 
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+constexpr const char* applicationInterface = "org.a11y.atspi.Application";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
 constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
@@ -32,6 +33,7 @@ constexpr dbus_uint32_t sortCanonical = 1;
 constexpr unsigned stateActive = 1;
 constexpr unsigned stateEditable = 7;
 constexpr unsigned stateFocused = 12;
+constexpr unsigned stateSelected = 23;
 constexpr unsigned stateShowing = 25;
 
 DBusMessage* methodCall(const std::string& service, const std::string& path, const char* interface,
@@ -189,10 +191,11 @@ DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point
             message = methodCall(e.owner, e.path, componentInterface, "GetExtents");
             if (message) dbus_message_append_args(message, DBUS_TYPE_UINT32, &screenCoordinates, DBUS_TYPE_INVALID);
             return message;
-        case Method::parent: {
+        case Method::parent:
+        case Method::toolkit: {
             message = methodCall(e.owner, e.path, propertiesInterface, "Get");
-            const char* interface = accessibleInterface;
-            const char* property = "Parent";
+            const char* interface = method == Method::parent ? accessibleInterface : applicationInterface;
+            const char* property = method == Method::parent ? "Parent" : "ToolkitName";
             if (message) {
                 dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
                                          DBUS_TYPE_INVALID);
@@ -338,7 +341,7 @@ AccessibleStates AtspiTree::states(const AccessibleElement& e) {
     if (!words || words->empty()) return {};
     const auto has = [&](unsigned bit) { return ((*words)[0] & (1u << bit)) != 0; };
     return {.active = has(stateActive), .editable = has(stateEditable), .focused = has(stateFocused),
-            .showing = has(stateShowing)};
+            .showing = has(stateShowing), .selected = has(stateSelected)};
 }
 
 std::optional<Rect> AtspiTree::extents(const AccessibleElement& e) {
@@ -355,6 +358,10 @@ AccessibilityTree::FocusSearch AtspiTree::focusedWithin(const AccessibleElement&
     std::vector<AccessibleElement> found = reply.read().references();
     if (found.empty()) return {true, std::nullopt};
     return {true, std::move(found.front())};
+}
+
+std::string AtspiTree::toolkit(const AccessibleElement& application) {
+    return answer(application, Method::toolkit).read().textInVariant().value_or(std::string{});
 }
 
 // Applications on the accessibility bus build their whole trees, web content included, once the

@@ -54,11 +54,12 @@ public:
     std::optional<Rect> extents(const AccessibleElement& e) override;
     FocusSearch focusedWithin(const AccessibleElement& e) override;
     void exposeFullTree(std::int32_t pid) override;
+    std::string toolkit(const AccessibleElement& application) override;
     void expect(const AccessibleElement& e, unsigned reads, Point at) override;
     void settle() override;
 
 private:
-    enum class Method { children, role, states, extents, parent, childAt, focusSearch };
+    enum class Method { children, role, states, extents, parent, childAt, focusSearch, toolkit };
     struct Sent {
         AccessibleElement element;
         Method method;

@@ -25,6 +25,7 @@ public:
     std::set<std::string> searchable;  // owners that search their own tree for the focus
     int reads = 0;
     std::vector<std::int32_t> exposed;  // the pids asked to expose their whole tree
+    std::map<std::string, std::string> toolkits;  // by owner; none: the application does not say
 
     AccessibleElement addApplication(std::int32_t pid) {
         const AccessibleElement app{"app" + std::to_string(pid), "/root"};
@@ -92,6 +93,11 @@ public:
         return {true, std::nullopt};
     }
     void exposeFullTree(std::int32_t pid) override { exposed.push_back(pid); }
+    std::string toolkit(const AccessibleElement& application) override {
+        if (read(application) == nullptr) return {};
+        const auto found = toolkits.find(application.owner);
+        return found != toolkits.end() ? found->second : std::string{};
+    }
 
 private:
     struct Node {

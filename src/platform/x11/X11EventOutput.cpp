@@ -40,6 +40,19 @@ int wholeSteps(double amount, double unit) {
                                        static_cast<double>(-maxClicksPerStep), static_cast<double>(maxClicksPerStep)));
 }
 
+// Whole units in `amount`, to the nearest; a half rounds away from zero.
+int nearestSteps(double amount, double unit) {
+    return static_cast<int>(std::clamp(std::round(amount / unit), static_cast<double>(-maxClicksPerStep),
+                                       static_cast<double>(maxClicksPerStep)));
+}
+
+// Points one wheel click scrolls: what the probes learnt of the view, or the Qt views' default
+// when they learnt nothing (0) or something no view scrolls by.
+double clickUnit(double learnt) {
+    return std::isfinite(learnt) && learnt >= X11EventOutput::smallestWheelStep ? learnt
+                                                                                : X11EventOutput::pixelsPerWheelClick;
+}
+
 }  // namespace
 
 struct X11EventOutput::Held {
@@ -169,13 +182,18 @@ void X11EventOutput::scroll(const ScrollStep& step) {
     }
     scrollX_ += step.dx;
     scrollY_ += step.dy;
-    const int vertical = wholeSteps(scrollY_, pixelsPerWheelClick);
-    const int horizontal = wholeSteps(scrollX_, pixelsPerWheelClick);
-    scrollY_ -= vertical * pixelsPerWheelClick;
-    scrollX_ -= horizontal * pixelsPerWheelClick;
-    // A glide ends when its deltas end: what is left of a scroll is not carried into the next.
-    if (step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled ||
-        step.momentum == MomentumPhase::end) {
+    const double unitY = clickUnit(step.wheel.vertical);
+    const double unitX = clickUnit(step.wheel.horizontal);
+    // When a scroll or its glide ends, what is left becomes the nearest number of clicks: dropped,
+    // it would leave the content half a click behind the fingers at every lift, on average. A
+    // cancelled scroll only drops it.
+    const bool ends = step.phase == ScrollPhase::ended || step.momentum == MomentumPhase::end;
+    const int vertical = ends ? nearestSteps(scrollY_, unitY) : wholeSteps(scrollY_, unitY);
+    const int horizontal = ends ? nearestSteps(scrollX_, unitX) : wholeSteps(scrollX_, unitX);
+    scrollY_ -= vertical * unitY;
+    scrollX_ -= horizontal * unitX;
+    // What is left of a scroll is not carried into the next.
+    if (ends || step.phase == ScrollPhase::cancelled) {
         scrollX_ = 0;
         scrollY_ = 0;
     }

@@ -5,7 +5,7 @@
 // within the desktop's interval (the poster snaps the second onto the first); a scroll becomes
 // wheel clicks from the pixels it adds up; a magnify becomes Ctrl + wheel clicks; a rotation is
 // dropped. Points become root-window pixels here, pixelsPerPoint to a point (X11Scale); scroll
-// distances stay in points, the unit Qt scrolls its content by. Requests are flushed, never synced.
+// distances stay in points, the unit toolkits scroll their content by. Requests are flushed, never synced.
 //
 // Text goes key by key: a character on a key of the current map at its plain level is typed
 // there; any other is bound to a spare keycode (one the map leaves empty) with
@@ -41,8 +41,12 @@ public:
     // How far content moves for one wheel click in a Qt scroll area: three lines of 20 pixels
     // (QApplication::wheelScrollLines), measured under Xvfb; Qt's device-independent pixels, so
     // points. A scroll of this many becomes one click, so what is under the fingers follows them
-    // about as far as they moved.
+    // about as far as they moved. A scroll step that says what a click scrolls in its view (other
+    // toolkits scroll other distances) is converted with that instead.
     static constexpr double pixelsPerWheelClick = 60.0;
+    // A learnt step below this (points) is taken as a misreading: one click a few points would
+    // flood the server with clicks during a glide.
+    static constexpr double smallestWheelStep = 4.0;
     // Magnification per Ctrl + wheel click: one zoom step of a browser or an editor.
     static constexpr double magnificationPerWheelClick = 0.1;
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,22 @@ TEST_F(AtspiGtkProbesTest, FocusedButtonGivesNoFrame) {
     ASSERT_TRUE(settles([&] { return windowActive(program->pid()); }));
     EXPECT_FALSE(probes->focusedElementIsEditable());
     EXPECT_EQ(probes->focusedEditableFrame(), std::nullopt);
+}
+
+// GTK scrolls pow(page, 2/3) points a wheel click, the page being the scrolled window's visible
+// size: the X11 output converts with what the probe learns here.
+TEST_F(AtspiGtkProbesTest, TheWheelStepFollowsTheScrolledWindowUnderThePoint) {
+    const auto program = startWidgets();
+    probes->wheelStepBoundSeconds = 5;
+    ASSERT_TRUE(settles([&] { return probes->wheelStepAt(centre("text")).vertical > 0; }));
+    for (const std::string name : {"text", "list"}) {
+        SCOPED_TRACE(name);
+        const Rect view = widgets.at(name);
+        const WheelStep step = probes->wheelStepAt(centre(name));
+        EXPECT_NEAR(step.vertical, std::pow(view.height, 2.0 / 3.0), 1.0);
+        EXPECT_NEAR(step.horizontal, std::pow(view.width, 2.0 / 3.0), 1.0);
+    }
+    EXPECT_EQ(probes->wheelStepAt(centre("plain")), WheelStep{}) << "no scrolled window there";
 }
 
 }  // namespace

@@ -38,6 +38,20 @@ TEST_F(AtspiProbesTest, ScrollableContentScrollsAndControlsDoNot) {
     });
 }
 
+// Qt scrolls three steps of its scroll bar a wheel click, which the X11 output's default stands
+// for: the probe learns the toolkit's name and nothing else.
+TEST_F(AtspiProbesTest, QtViewsKeepTheDefaultWheelStep) {
+    const auto program = startWidgets();
+    probes->wheelStepBoundSeconds = 5;
+    ASSERT_TRUE(settles([&] { return probes->isScrollable(centre("text")); }));
+    std::string toolkit;
+    for (const AccessibilityTree::Application& app : tree.applications()) {
+        if (app.pid == program->pid()) toolkit = tree.toolkit(app.root);
+    }
+    EXPECT_EQ(toolkit, "Qt");
+    EXPECT_EQ(probes->wheelStepAt(centre("text")), WheelStep{});
+}
+
 TEST_F(AtspiProbesTest, FocusedLineEditGivesItsFrame) {
     const auto program = startWidgets({"--focus", "edit"});
     expectFocusedFrameOf("edit");

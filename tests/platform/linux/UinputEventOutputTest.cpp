@@ -204,9 +204,10 @@ TEST_F(UinputEventOutputTest, ScrollMovesTheContentWithTheFingers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        output_->scroll({row.dx, row.dy, ScrollPhase::began, MomentumPhase::none, {0, 0}});
+        // A view's wheel step is for outputs that can only click: these steps are smooth anyway.
+        output_->scroll({row.dx, row.dy, ScrollPhase::began, MomentumPhase::none, {0, 0}, WheelStep{97, 97}});
         EXPECT_EQ(written(), row.expected + Events{syn()});
-        output_->scroll({0, 0, ScrollPhase::ended, MomentumPhase::none, {0, 0}});
+        output_->scroll({0, 0, ScrollPhase::ended, MomentumPhase::none, {0, 0}, {}});
         EXPECT_EQ(written(), Events{}) << "an end without movement writes nothing";
     }
 }
@@ -215,8 +216,8 @@ TEST_F(UinputEventOutputTest, ScrollMovesTheContentWithTheFingers) {
 // steps exactly where the high-resolution total crosses a whole detent.
 TEST_F(UinputEventOutputTest, ScrollCarriesFractionsAndStepsTheClassicWheelAtWholeDetents) {
     const int steps = static_cast<int>(std::ceil(3 * UinputEventOutput::pixelsPerDetent)) + 1;
-    output_->scroll({0, 1, ScrollPhase::began, MomentumPhase::none, {0, 0}});
-    for (int i = 1; i < steps; ++i) output_->scroll({0, 1, ScrollPhase::changed, MomentumPhase::none, {0, 0}});
+    output_->scroll({0, 1, ScrollPhase::began, MomentumPhase::none, {0, 0}, {}});
+    for (int i = 1; i < steps; ++i) output_->scroll({0, 1, ScrollPhase::changed, MomentumPhase::none, {0, 0}, {}});
 
     std::int64_t sent = 0;
     std::int64_t classic = 0;
@@ -238,7 +239,7 @@ TEST_F(UinputEventOutputTest, ScrollCarriesFractionsAndStepsTheClassicWheelAtWho
 TEST_F(UinputEventOutputTest, ScrollsAndGlidesEachCountTheirOwnDetents) {
     const int threeQuarters = static_cast<int>(0.75 * UinputEventOutput::pixelsPerDetent);
     const auto step = [&](ScrollPhase phase, MomentumPhase momentum, int dy) {
-        output_->scroll({0, dy, phase, momentum, {0, 0}});
+        output_->scroll({0, dy, phase, momentum, {0, 0}, {}});
     };
     step(ScrollPhase::began, MomentumPhase::none, threeQuarters);
     step(ScrollPhase::ended, MomentumPhase::none, 0);

@@ -148,8 +148,9 @@ TEST_F(ReplayPost, AScrollTurnsTheWheelTheFingersWayByTheirDistance) {
     const std::vector<std::string> seen = received();
     ASSERT_THAT(seen, Not(IsEmpty()));
     EXPECT_THAT(seen, Each("wheel 0,-120")) << "scrolling down, one click at a time";
-    // One click per 60 pixels, the remainder carried from step to step: nothing lost.
-    EXPECT_EQ(static_cast<long>(seen.size()), -pixels / 60) << pixels << " pixels";
+    // One click per 60 pixels, the remainder carried from step to step and rounded to the nearest
+    // click at the lift: nothing lost.
+    EXPECT_EQ(static_cast<long>(seen.size()), std::lround(-pixels / 60.0)) << pixels << " pixels";
 }
 
 TEST_F(ReplayPost, APinchZoomsWithCtrlAndTheWheel) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -235,15 +236,17 @@ struct ScrollRow {
     std::map<int, int> clicks;  // wheel button -> clicks
 };
 
-ScrollStep step(int dx, int dy, ScrollPhase phase, MomentumPhase momentum = MomentumPhase::none) {
-    return ScrollStep{dx, dy, phase, momentum, Point{200, 150}};
+ScrollStep step(int dx, int dy, ScrollPhase phase, MomentumPhase momentum = MomentumPhase::none,
+                WheelStep wheel = {}) {
+    return ScrollStep{dx, dy, phase, momentum, Point{200, 150}, wheel};
 }
 
-// A scroll gesture: began, `count` changed steps of (dx, dy), ended.
-std::vector<ScrollStep> slowScroll(int dx, int dy, int count) {
-    std::vector<ScrollStep> steps{step(0, 0, ScrollPhase::began)};
-    for (int i = 0; i < count; ++i) steps.push_back(step(dx, dy, ScrollPhase::changed));
-    steps.push_back(step(0, 0, ScrollPhase::ended));
+// A scroll gesture: began, `count` changed steps of (dx, dy), ended, all in a view whose wheel
+// step is `wheel` (the default where 0).
+std::vector<ScrollStep> slowScroll(int dx, int dy, int count, WheelStep wheel = {}) {
+    std::vector<ScrollStep> steps{step(0, 0, ScrollPhase::began, MomentumPhase::none, wheel)};
+    for (int i = 0; i < count; ++i) steps.push_back(step(dx, dy, ScrollPhase::changed, MomentumPhase::none, wheel));
+    steps.push_back(step(0, 0, ScrollPhase::ended, MomentumPhase::none, wheel));
     return steps;
 }
 
@@ -254,19 +257,33 @@ std::vector<ScrollStep> operator+(std::vector<ScrollStep> a, const std::vector<S
 
 TEST_F(X11EventOutputTest, ScrollsBecomeWheelClicksThatFollowTheFingers) {
     const int almost = static_cast<int>(P) - 1;  // pixels just short of one click
-    const int slow = static_cast<int>(700 / P);  // clicks in 100 steps of 7 pixels
+    const int half = static_cast<int>(std::ceil(P / 2));
+    const int lessThanHalf = half - 1;
+    const int slow = static_cast<int>(std::lround(700 / P));  // 100 steps of 7 pixels, the rest rounded
     const std::vector<ScrollRow> rows{
         {"fingers moving down slowly scroll up, losing no distance", slowScroll(0, 7, 100), {{4, slow}}},
         {"fingers moving up scroll down", slowScroll(0, -7, 100), {{5, slow}}},
         {"fingers moving right scroll left", slowScroll(7, 0, 100), {{6, slow}}},
         {"fingers moving left scroll right", slowScroll(-7, 0, 100), {{7, slow}}},
         {"a large step is several clicks at once", {step(0, static_cast<int>(3 * P) + 5, ScrollPhase::began)}, {{4, 3}}},
-        {"what is left when a scroll ends is dropped", slowScroll(0, almost, 1) + slowScroll(0, almost, 1), {}},
+        {"less than half a click left when a scroll ends is dropped",
+         slowScroll(0, lessThanHalf, 1) + slowScroll(0, lessThanHalf, 1), {}},
+        {"half a click or more left when a scroll ends is one more click",
+         slowScroll(0, half, 1) + slowScroll(0, -almost, 1), {{4, 1}, {5, 1}}},
+        {"a cancelled scroll drops what is left",
+         {step(0, almost, ScrollPhase::began), step(0, 0, ScrollPhase::cancelled)}, {}},
         {"a glide ends when its deltas end",
-         {step(0, almost, ScrollPhase::none, MomentumPhase::begin), step(0, 0, ScrollPhase::none, MomentumPhase::end),
-          step(0, almost, ScrollPhase::none, MomentumPhase::begin)},
+         {step(0, lessThanHalf, ScrollPhase::none, MomentumPhase::begin),
+          step(0, 0, ScrollPhase::none, MomentumPhase::end),
+          step(0, lessThanHalf, ScrollPhase::none, MomentumPhase::begin)},
          {}},
         {"a new scroll starts afresh", {step(0, almost, ScrollPhase::changed), step(0, 1, ScrollPhase::began)}, {}},
+        // A view whose toolkit scrolls further per click gets fewer clicks for the same pixels.
+        {"a learnt step of 100 points: 7 clicks in 700", slowScroll(0, 7, 100, {0, 100}), {{4, 7}}},
+        {"a learnt step of 35 points: 20 clicks in 700", slowScroll(0, -7, 100, {0, 35}), {{5, 20}}},
+        {"each axis has its own step", slowScroll(7, 7, 100, {70, 0}), {{6, 10}, {4, slow}}},
+        {"a step too small to be a view's is not believed", slowScroll(0, 7, 100, {0, 1}), {{4, slow}}},
+        {"nor is one that is not a number", slowScroll(0, 7, 100, {NAN, -INFINITY}), {{4, slow}}},
     };
     for (const ScrollRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -438,12 +455,12 @@ protected:
     bool scrollFingers(QAbstractScrollArea& view, WheelCounter& counter, int dx, int dy) {
         const QPoint middle = view.mapToGlobal(view.rect().center());
         const Point at{static_cast<double>(middle.x()), static_cast<double>(middle.y())};
-        output->scroll(ScrollStep{0, 0, ScrollPhase::began, MomentumPhase::none, at});
+        output->scroll(ScrollStep{0, 0, ScrollPhase::began, MomentumPhase::none, at, {}});
         const int steps = std::max(std::abs(dx), std::abs(dy)) / 10;
         for (int i = 0; i < steps; ++i) {
-            output->scroll(ScrollStep{dx / steps, dy / steps, ScrollPhase::changed, MomentumPhase::none, at});
+            output->scroll(ScrollStep{dx / steps, dy / steps, ScrollPhase::changed, MomentumPhase::none, at, {}});
         }
-        output->scroll(ScrollStep{0, 0, ScrollPhase::ended, MomentumPhase::none, at});
+        output->scroll(ScrollStep{0, 0, ScrollPhase::ended, MomentumPhase::none, at, {}});
         const int clicks = static_cast<int>(std::max(std::abs(dx), std::abs(dy)) / P);
         return EventLoop::runUntil([&] { return counter.count >= clicks; }, 5);
     }

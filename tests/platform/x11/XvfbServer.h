@@ -41,6 +41,8 @@ public:
 
     // ":N", or empty when the server did not start.
     const std::string& name() const { return name_; }
+    // The framebuffer file, for a reader of whole areas of the screen.
+    std::string framebufferPath() const { return folder_ + "/Xvfb_screen0"; }
 
     // The pixels of the square of `size` around (x, y), read from the framebuffer file (XWD: a
     // big-endian header, a colour map, then 32-bit pixels).

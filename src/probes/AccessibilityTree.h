@@ -26,6 +26,7 @@ struct AccessibleStates {
     bool active = false;    // a top-level window the user works in
     bool editable = false;  // takes text
     bool focused = false;   // has the keyboard focus
+    bool selected = false;  // the chosen one among its siblings (the page a notebook shows)
     bool showing = false;   // on screen, not scrolled out or hidden
 };
 

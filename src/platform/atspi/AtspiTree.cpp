@@ -32,6 +32,7 @@ constexpr dbus_uint32_t sortCanonical = 1;
 constexpr unsigned stateActive = 1;
 constexpr unsigned stateEditable = 7;
 constexpr unsigned stateFocused = 12;
+constexpr unsigned stateSelected = 23;
 constexpr unsigned stateShowing = 25;
 
 DBusMessage* methodCall(const std::string& service, const std::string& path, const char* interface,
@@ -338,7 +339,7 @@ AccessibleStates AtspiTree::states(const AccessibleElement& e) {
     if (!words || words->empty()) return {};
     const auto has = [&](unsigned bit) { return ((*words)[0] & (1u << bit)) != 0; };
     return {.active = has(stateActive), .editable = has(stateEditable), .focused = has(stateFocused),
-            .showing = has(stateShowing)};
+            .selected = has(stateSelected), .showing = has(stateShowing)};
 }
 
 std::optional<Rect> AtspiTree::extents(const AccessibleElement& e) {

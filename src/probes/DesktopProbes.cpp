@@ -78,13 +78,55 @@ std::optional<AccessibleElement> DesktopProbes::elementAt(std::int32_t pid, Poin
     for (int depth = 0; depth < maxDescent; ++depth) {
         if (tree_.now() > deadline) return std::nullopt;
         std::optional<AccessibleElement> child = tree_.childAt(*element, p);
+        if (!child || *child == *element) child = childHolding(*element, p, deadline);
         if (!child || *child == *element) break;
+        // A page tab answers with its page wherever the point lies, on its tab label too: there the
+        // finger is on the tab. (The window, met first, is no page tab; its role was not asked.)
+        const bool onTab = depth > 0 && roleOf(*element) == "page tab";
+        if (onTab) tree_.expect(*child, readsExtents);
+        expectDescent(*child, p);
+        if (onTab) {
+            const std::optional<Rect> page = tree_.extents(*child);
+            if (!page || !page->contains(p)) break;
+        }
         element = std::move(child);
-        // What the walk up reads of the element the finger is on, should this be it.
-        tree_.expect(*element, readsChildAt, p);
-        expectStep(*element);
     }
     return element;
+}
+
+void DesktopProbes::expectDescent(const AccessibleElement& e, Point p) {
+    tree_.expect(e, readsChildAt, p);
+    // What the walk up reads of the element the finger is on, should this be it.
+    expectStep(e);
+    const auto standIns = standIns_.find(key(e));
+    if (standIns == standIns_.end()) return;
+    for (const AccessibleElement& child : standIns->second.children) tree_.expect(child, readsStates | readsExtents);
+    if (standIns->second.chosen) tree_.expect(*standIns->second.chosen, readsChildAt, p);
+}
+
+std::optional<AccessibleElement> DesktopProbes::childHolding(const AccessibleElement& e, Point p, double deadline) {
+    const std::string role = roleOf(e);
+    // Rows and text are hit-tested by their toolkits cell by cell: a miss there is a real one.
+    if (hasRows(role) || takesText(role)) return std::nullopt;
+    const std::vector<AccessibleElement> children = tree_.children(e);
+    if (children.empty() || children.size() > maxHitTestChildren) return std::nullopt;
+    for (const AccessibleElement& child : children) tree_.expect(child, readsStates | readsExtents);
+    std::optional<AccessibleElement> chosen;
+    std::optional<AccessibleElement> selected;
+    for (const AccessibleElement& child : children) {
+        if (tree_.now() > deadline) return std::nullopt;
+        const AccessibleStates states = tree_.states(child);
+        const std::optional<Rect> frame = tree_.extents(child);
+        if (states.showing && frame && frame->contains(p)) {
+            chosen = child;
+            break;
+        }
+        if (states.selected && !selected) selected = child;
+    }
+    // A notebook shows its selected page, whether or not its tabs are shown.
+    if (!chosen && role == "page tab list") chosen = selected;
+    remember(standIns_, key(e), StandIns{children, chosen});
+    return chosen;
 }
 
 std::optional<AccessibleElement> DesktopProbes::windowAt(std::int32_t pid, Point p, double deadline) {

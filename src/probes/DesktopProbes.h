@@ -1,6 +1,13 @@
 // The probes on a desktop: which application lies under a point (the window stack), whether what
 // lies there scrolls, and which text input has the keyboard focus (the accessibility tree).
 //
+// The descent from a window to the element under a finger asks each element for its child at the
+// point. Where an element answers nothing although it has children, they are read in its place: a
+// GTK notebook gives its page tabs the extents of their tab labels, so its own hit test never
+// meets the page it shows; the descent goes into the page tab that holds the point, or else the
+// selected one, and on below it. A page tab in turn answers with its page even at its tab label,
+// where the descent stops on the tab.
+//
 // The walk from the element under a finger up to its window follows the desktop's accessibility
 // roles: a scroll pane, or any element with a showing scroll bar among its children or
 // grandchildren, scrolls; so does a web document, and a list, table or tree whose first or last
@@ -19,7 +26,8 @@
 //
 // Each request to another application is a round trip, so the probes announce the reads of a
 // step before making them (the tree sends them together), and remember what earlier probes met:
-// the applications and their windows, roles, parents, and the rows and scroll bars a step read.
+// the applications and their windows, roles, parents, the rows and scroll bars a step read, and the
+// children read where a hit test answered nothing.
 // With that the reads of the next step go out a round early. Only roles, which an element keeps
 // all its life, are taken from memory; every other answer is read afresh.
 #pragma once
@@ -50,6 +58,9 @@ public:
     static constexpr int maxAncestors = 80;
     // Levels descended from a window to the element under a point.
     static constexpr int maxDescent = 80;
+    // Children of a container whose own hit test answered nothing that are read in its place; a
+    // container with more is a list of rows, whose hit test is right.
+    static constexpr std::size_t maxHitTestChildren = 64;
     // Elements the focus search reads before it gives up.
     static constexpr int maxFocusSearch = 400;
     // Only the last few children of a container are searched for scroll bars: both toolkits put
@@ -97,6 +108,9 @@ private:
     // The deepest element at p in the application with this pid; none when p is outside its
     // windows or the deadline passes.
     std::optional<AccessibleElement> elementAt(std::int32_t pid, Point p, double deadline);
+    // The child of e at p when e's own hit test answered nothing: the first showing child whose
+    // extents hold p, or in a page tab list the selected page tab; none when there is none.
+    std::optional<AccessibleElement> childHolding(const AccessibleElement& e, Point p, double deadline);
     // The showing window at p of the application with this pid, among the applications known.
     std::optional<AccessibleElement> windowAt(std::int32_t pid, Point p, double deadline);
     // Where the showing scroll bars among e's last children or their last children lie.
@@ -112,11 +126,11 @@ private:
     // Announces the reads one step of the walk up makes of e and of the elements around it, and
     // those of the next `ahead` steps above it, on the word of earlier probes.
     void expectStep(const AccessibleElement& e, int ahead = 1);
-    // The page of a notebook's page tab list that lies under p: GTK answers no hit test below the
-    // list, as its pages take no part in hit tests.
-    std::optional<AccessibleElement> throughPageTabs(const AccessibleElement& tabs, Point p, double deadline);
     // The toolkit of the application with this pid, asked once per application; empty when unknown.
     std::string toolkitOf(std::int32_t pid, double deadline);
+    // Announces what the descent reads at e, on the word of earlier probes where its hit test
+    // answered nothing.
+    void expectDescent(const AccessibleElement& e, Point p);
     std::optional<AccessibleElement> focusedElement();
     std::optional<Focus> focus();
 
@@ -143,6 +157,13 @@ private:
     std::unordered_map<std::string, std::vector<FollowUp>> followUps_;
     // The toolkit of each application met, by its bus name: it never changes.
     std::unordered_map<std::string, std::string> toolkits_;
+    // Where an element's own hit test answered nothing: the children read in its place, and the
+    // one the descent went into.
+    struct StandIns {
+        std::vector<AccessibleElement> children;
+        std::optional<AccessibleElement> chosen;
+    };
+    std::unordered_map<std::string, StandIns> standIns_;
 };
 
 }  // namespace quorvia

@@ -3,9 +3,7 @@
 // the extents of the nearest scroll pane above the element under the point.
 //
 // The toolkit is asked once per application; the scroll pane is found by the same hit test as the
-// scrollability walk, then by walking up, within the probe's own time bound. A hit test that
-// ends at a notebook's page tab list (GTK's pages take no part in hit tests) goes on below the
-// page under the point.
+// scrollability walk, then by walking up, within the probe's own time bound.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -24,33 +22,6 @@ bool endsTheSearch(std::string_view role) {
 }
 
 }  // namespace
-
-std::optional<AccessibleElement> DesktopProbes::throughPageTabs(const AccessibleElement& tabs, Point p,
-                                                                double deadline) {
-    // The tab whose extents hold p (GTK gives a tab the extents of its label); else the selected
-    // one, the page on show.
-    std::optional<AccessibleElement> element;
-    const std::vector<AccessibleElement> pages = tree_.children(tabs);
-    for (const AccessibleElement& tab : pages) tree_.expect(tab, readsStates | readsExtents);
-    for (const AccessibleElement& tab : pages) {
-        if (tree_.now() > deadline) return std::nullopt;
-        const AccessibleStates states = tree_.states(tab);
-        const std::optional<Rect> frame = tree_.extents(tab);
-        if (states.showing && frame && frame->contains(p)) {
-            element = tab;
-            break;
-        }
-        if (states.selected && !element) element = tab;
-    }
-    // Below the page, hit tests answer again.
-    for (int depth = 0; element && depth < maxDescent; ++depth) {
-        if (tree_.now() > deadline) return std::nullopt;
-        std::optional<AccessibleElement> child = tree_.childAt(*element, p);
-        if (!child || *child == *element) break;
-        element = std::move(child);
-    }
-    return element;
-}
 
 std::string DesktopProbes::toolkitOf(std::int32_t pid, double deadline) {
     const auto application = [&]() -> const AccessibilityTree::Application* {
@@ -85,7 +56,6 @@ WheelStep DesktopProbes::wheelStepAt(Point p) {
     if (!stepFollowsViewSize(toolkit)) return toolkitWheelStep(toolkit, std::nullopt);
 
     std::optional<AccessibleElement> element = elementAt(*pid, p, deadline);
-    if (element && roleOf(*element) == "page tab list") element = throughPageTabs(*element, p, deadline);
     for (int depth = 0; element && depth < maxAncestors; ++depth) {
         if (tree_.now() > deadline) return {};
         tree_.expect(*element, readsParent | (knownRole(*element) ? 0u : readsRole));

@@ -17,6 +17,7 @@ constexpr std::int32_t gtkPid = 200;      // shaped like a GTK application's tre
 constexpr AccessibleStates active{.active = true, .showing = true};
 constexpr AccessibleStates hidden{};
 constexpr AccessibleStates editable{.editable = true, .showing = true};
+constexpr AccessibleStates selectedTab{.showing = true, .selected = true};
 
 struct Desktop {
     SimAccessibilityTree tree;
@@ -30,6 +31,9 @@ struct Desktop {
     AccessibleElement window;    // the widgets application's top-level filler
     AccessibleElement lineEdit;  // both in the widgets window
     AccessibleElement button;
+    AccessibleElement labelTab;  // the GTK notebook's two tabs and the page of the first
+    AccessibleElement textTab;
+    AccessibleElement labelPage;
 
     Desktop() {
         // Front to back: the GTK window on the right, the widgets window on the left, our own
@@ -68,6 +72,11 @@ struct Desktop {
         tree.add(window, "label", Rect{300, 300, 200, 50});
         lineEdit = tree.add(window, "text", Rect{300, 400, 200, 22}, editable);
         button = tree.add(window, "push button", Rect{300, 450, 200, 22});
+        // A container whose own hit test answers nothing, around a text area.
+        const AccessibleElement blind = tree.add(window, "filler", Rect{10, 460, 280, 130});
+        tree.blindHitTest(blind);
+        const AccessibleElement hidden = tree.add(blind, "text", Rect{10, 460, 280, 130});
+        tree.add(tree.add(hidden, "filler", Rect{270, 460, 20, 130}), "scroll bar", Rect{270, 460, 20, 130});
     }
 
     void buildGtk() {
@@ -93,6 +102,35 @@ struct Desktop {
         tree.add(boxed, "viewport", Rect{610, 565, 90, 30});
         tree.add(boxed, "scroll bar", Rect{700, 565, 10, 30});
         tree.add(box, "label", Rect{720, 565, 100, 30});
+        // Notebooks: a page tab takes its extents from its tab label, so the notebook's own hit
+        // test never meets the page below the tabs, and a tab answers with its page even at its
+        // label. The page shown is a text view in a scroll pane; the other one a label.
+        const auto textPage = [&](const AccessibleElement& tab, Rect at, AccessibleStates states) {
+            tree.hitTestAnswersAnywhere(tab);
+            const AccessibleElement pane = tree.add(tab, "scroll pane", at, states);
+            tree.add(pane, "text", at, states);
+            tree.add(pane, "scroll bar", Rect{at.x + at.width - 6, at.y, 6, at.height}, states);
+            return pane;
+        };
+        const AccessibleElement notebook = tree.add(frame, "page tab list", Rect{920, 220, 70, 300});
+        labelTab = tree.add(notebook, "page tab", Rect{920, 220, 30, 20});
+        textTab = tree.add(notebook, "page tab", Rect{950, 220, 30, 20}, selectedTab);
+        tree.hitTestAnswersAnywhere(labelTab);
+        labelPage = tree.add(labelTab, "filler", Rect{920, 240, 70, 280}, hidden);
+        tree.add(labelPage, "label", Rect{920, 240, 70, 280});
+        textPage(textTab, Rect{920, 240, 70, 280}, SimAccessibilityTree::shown);
+        // One page and no tabs shown: its tab is selected but not showing.
+        const AccessibleElement untabbed = tree.add(frame, "page tab list", Rect{920, 530, 70, 65});
+        textPage(tree.add(untabbed, "page tab", std::nullopt, {.selected = true}), Rect{920, 530, 70, 65},
+                 SimAccessibilityTree::shown);
+    }
+
+    // Shows the label page of the notebook instead of its text page.
+    void selectLabelPage() {
+        tree.setStates(textTab, SimAccessibilityTree::shown);
+        tree.setStates(tree.children(textTab).front(), hidden);
+        tree.setStates(labelTab, selectedTab);
+        tree.setStates(labelPage, SimAccessibilityTree::shown);
     }
 
     void focus(const AccessibleElement& e, AccessibleStates states) {
@@ -124,6 +162,10 @@ TEST(DesktopProbesTest, ScrollableFollowsTheRolesFromTheFingerUpToTheWindow) {
         {"text in a scroll pane beside its overlay scroll bar", {950, 100}, true},
         {"an overlay scroll bar, reported under its text", {986, 100}, false},
         {"label in a box beside a scroll pane: the pane's bar is not the box's", {750, 580}, false},
+        {"text on a notebook's selected page", {950, 400}, true},
+        {"the tab of the page shown", {965, 230}, false},
+        {"text on a notebook that shows no tabs", {950, 560}, true},
+        {"text in a container whose own hit test answers nothing", {50, 500}, true},
         {"nothing on the desktop there", {1500, 50}, false},
     };
     for (const Row& row : rows) {
@@ -185,6 +227,16 @@ TEST(DesktopProbesTest, WhatEarlierProbesLearntNeverStandsForTheTreeAsItIsNow) {
     for (const Point p : {deepLabel, list, text}) EXPECT_FALSE(desktop.probes.isScrollable(p));
 }
 
+// The descent remembers which page of a notebook it went into, to ask below it early; another tab
+// chosen since is followed all the same.
+TEST(DesktopProbesTest, ANotebookIsFollowedToThePageItShowsNow) {
+    Desktop desktop;
+    const Point page{950, 400};
+    EXPECT_TRUE(desktop.probes.isScrollable(page));
+    desktop.selectLabelPage();
+    EXPECT_FALSE(desktop.probes.isScrollable(page));
+}
+
 TEST(DesktopProbesTest, OwnWindowsAreAskedDirectlyNeverThroughTheTree) {
     Desktop desktop;
     const int readsBefore = desktop.tree.reads;
@@ -244,6 +296,21 @@ TEST(DesktopProbesTest, BadTreesEndWithinTheBounds) {
              for (int i = 0; i < 300; ++i) e = d.tree.add(e, "filler", Rect{540, 540, 60, 60});
          }},
         {"slow application", [](Desktop& d) { d.tree.secondsPerRead = 0.004; }},
+        {"notebooks inside notebooks deeper than the limits",
+         [](Desktop& d) {
+             AccessibleElement e = d.window;
+             for (int i = 0; i < 300; ++i) {
+                 const AccessibleElement notebook = d.tree.add(e, "page tab list", Rect{540, 540, 60, 60});
+                 for (int tab = 0; tab < 10; ++tab) d.tree.add(notebook, "page tab", Rect{0, 0, 1, 1});
+                 e = d.tree.add(notebook, "page tab", std::nullopt, {.selected = true});
+             }
+         }},
+        {"container that answers nothing, with thousands of children elsewhere",
+         [](Desktop& d) {
+             const AccessibleElement blind = d.tree.add(d.window, "filler", Rect{540, 540, 60, 60});
+             d.tree.blindHitTest(blind);
+             for (int i = 0; i < 5000; ++i) d.tree.add(blind, "label", Rect{0, 0, 1, 1});
+         }},
         {"application that never answers", [](Desktop& d) { d.tree.silent.insert("app100"); }},
     };
     for (const Row& row : rows) {

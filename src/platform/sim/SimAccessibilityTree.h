@@ -1,6 +1,7 @@
 // An in-memory accessibility tree for the probes' tests, on a virtual clock: every read costs
 // secondsPerRead, and a read of an application in `silent` costs a whole request's time-out and
-// answers nothing, as an application that never answers does.
+// answers nothing, as an application that never answers does. A child is at a point when it shows
+// and its extents hold the point, as in the toolkits' own hit tests.
 #pragma once
 
 #include <algorithm>
@@ -30,20 +31,25 @@ public:
     AccessibleElement addApplication(std::int32_t pid) {
         const AccessibleElement app{"app" + std::to_string(pid), "/root"};
         apps_.push_back({app, pid});
-        nodes_[key(app)] = Node{"application", {}, std::nullopt, std::nullopt, {}};
+        nodes_[key(app)] = Node{"application", {}, std::nullopt, std::nullopt, {}, HitTest::byExtents};
         return app;
     }
 
     AccessibleElement add(const AccessibleElement& parent, std::string role, std::optional<Rect> extents,
                           AccessibleStates states = shown) {
         const AccessibleElement e{parent.owner, "/" + std::to_string(nodes_.size())};
-        nodes_[key(e)] = Node{std::move(role), states, extents, parent, {}};
+        nodes_[key(e)] = Node{std::move(role), states, extents, parent, {}, HitTest::byExtents};
         nodes_[key(parent)].children.push_back(e);
         return e;
     }
     // Points e's parent elsewhere without making it a child there, as a tree with a cycle does.
     void setParent(const AccessibleElement& e, const AccessibleElement& parent) { nodes_[key(e)].parent = parent; }
     void setStates(const AccessibleElement& e, AccessibleStates states) { nodes_[key(e)].states = states; }
+    // e's own hit test answers nothing, whatever its children hold.
+    void blindHitTest(const AccessibleElement& e) { nodes_[key(e)].hitTest = HitTest::blind; }
+    // e's own hit test answers its first showing child wherever the point lies, as a GTK
+    // notebook's page tab answers with its page.
+    void hitTestAnswersAnywhere(const AccessibleElement& e) { nodes_[key(e)].hitTest = HitTest::anywhere; }
 
     double now() override { return clock; }
     std::vector<Application> applications() override {
@@ -53,9 +59,10 @@ public:
     }
     std::optional<AccessibleElement> childAt(const AccessibleElement& e, Point p) override {
         const Node* node = read(e);
-        if (node == nullptr) return std::nullopt;
+        if (node == nullptr || node->hitTest == HitTest::blind) return std::nullopt;
         for (const AccessibleElement& child : node->children) {
             const Node& c = nodes_.at(key(child));
+            if (c.states.showing && node->hitTest == HitTest::anywhere) return child;
             if (c.states.showing && c.extents && c.extents->contains(p)) return child;
         }
         return std::nullopt;
@@ -100,12 +107,14 @@ public:
     }
 
 private:
+    enum class HitTest { byExtents, blind, anywhere };
     struct Node {
         std::string role;
         AccessibleStates states;
         std::optional<Rect> extents;
         std::optional<AccessibleElement> parent;
         std::vector<AccessibleElement> children;
+        HitTest hitTest = HitTest::byExtents;
     };
     static std::string key(const AccessibleElement& e) { return e.owner + e.path; }
     const Node* read(const AccessibleElement& e) {

@@ -74,6 +74,18 @@ TEST_F(AtspiGtkProbesTest, ScrolledWindowsScrollAndTheirControlsDoNot) {
     });
 }
 
+// A notebook's page tabs take their extents from their tab labels, so GTK's own hit test stops at
+// the notebook: the text on its shown page must still be found under its scroll pane.
+TEST_F(AtspiGtkProbesTest, TextOnANotebookPageScrolls) {
+    const auto program = startWidgets();
+    ASSERT_TRUE(settles([&] { return probes->isScrollable(centre("text")); }));
+    expectScrolling({
+        {"notebookText", true},
+        {"untabbedText", true},  // tabs hidden, as an editor with one document has them
+        {"notebookTab", false},
+    });
+}
+
 TEST_F(AtspiGtkProbesTest, FocusedEntryGivesItsFrame) {
     const auto program = startWidgets({"--focus", "edit"});
     expectFocusedFrameOf("edit");

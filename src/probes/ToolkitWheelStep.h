@@ -3,8 +3,8 @@
 //
 // GTK (2, 3 and 4) scrolls pow(page, 2/3) pixels a click, the page being the view's visible
 // height (or width, sideways): about 63 points in a 500-point view, 100 in a 1000-point one. Qt
-// scrolls three steps of its scroll bar, which the X11 output's default already stands for; so
-// does every toolkit not named here.
+// scrolls three steps of its scroll bar, 51 to 60 points down by the kind of view; sideways, and
+// for every toolkit not named here, the X11 output's default stands.
 #pragma once
 
 #include <optional>

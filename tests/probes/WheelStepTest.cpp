@@ -28,7 +28,7 @@ TEST(ToolkitWheelStepTest, GtkStepsGrowWithTheViewOthersKeepTheDefault) {
         {"GTK without a view known", "gtk", std::nullopt, {}},
         {"a view with no height keeps the default on that axis", "gtk", Rect{0, 0, 1000, 0}, {100, 0}},
         {"an absurd view is no view", "gtk", Rect{0, 0, 1e9, NAN}, {}},
-        {"Qt scrolls three lines: the default", "Qt", Rect{0, 0, 500, 500}, {}},
+        {"Qt: between three lines and three scroll-bar steps down", "Qt", Rect{0, 0, 500, 500}, {0, 55}},
         {"a toolkit that does not say", "", Rect{0, 0, 500, 500}, {}},
         {"a name that only starts like GTK", "gtkmm-ish", Rect{0, 0, 500, 500}, {}},
     };
@@ -98,7 +98,7 @@ TEST(WheelStepProbeTest, LearnsTheStepOfTheViewUnderThePoint) {
         {"the GTK text view on show: a 600 by 709 pane", {300, 400}, {step600, step709}},
         {"the GTK list in its own short pane", {300, 780}, {step600, 9}},
         {"a GTK tool bar lies in no pane", {300, 20}, {}},
-        {"the Qt window keeps the default", {800, 400}, {}},
+        {"the Qt window: Qt's own step down", {800, 400}, {0, 55}},
         {"an application that never answers", {500, 850}, {}},
         {"our own window", {50, 950}, {}},
         {"no window at all", {2000, 2000}, {}},

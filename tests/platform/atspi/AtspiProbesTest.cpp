@@ -38,9 +38,9 @@ TEST_F(AtspiProbesTest, ScrollableContentScrollsAndControlsDoNot) {
     });
 }
 
-// Qt scrolls three steps of its scroll bar a wheel click, which the X11 output's default stands
-// for: the probe learns the toolkit's name and nothing else.
-TEST_F(AtspiProbesTest, QtViewsKeepTheDefaultWheelStep) {
+// Qt scrolls three steps of its scroll bar a wheel click, whatever the view's size: the probe
+// learns the toolkit's name and nothing else.
+TEST_F(AtspiProbesTest, QtViewsTakeQtsWheelStep) {
     const auto program = startWidgets();
     probes->wheelStepBoundSeconds = 5;
     ASSERT_TRUE(settles([&] { return probes->isScrollable(centre("text")); }));
@@ -49,7 +49,7 @@ TEST_F(AtspiProbesTest, QtViewsKeepTheDefaultWheelStep) {
         if (app.pid == program->pid()) toolkit = tree.toolkit(app.root);
     }
     EXPECT_EQ(toolkit, "Qt");
-    EXPECT_EQ(probes->wheelStepAt(centre("text")), WheelStep{});
+    EXPECT_EQ(probes->wheelStepAt(centre("text")), (WheelStep{.horizontal = 0, .vertical = 55}));
 }
 
 TEST_F(AtspiProbesTest, FocusedLineEditGivesItsFrame) {

@@ -19,6 +19,7 @@
 #include "platform/linux/LinuxAgentEnvironment.h"
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/linux/PosixCommandRunner.h"
+#include "platform/linux/SessionBus.h"
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtCalibrationWindow.h"
@@ -73,6 +74,8 @@ int runDriver(int argc, char** argv) {
     }
     // The driver is an X11 program even where a Wayland session also offers X11.
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Before Qt exists: its tray, theme and accessibility bridge ask for the session bus as they start.
+    if (!forbidSessionBusAutolaunch()) log("no session bus; accessibility is off and none is started");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

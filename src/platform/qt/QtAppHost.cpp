@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDBusInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDesktopServices>
@@ -37,12 +38,15 @@ void QtAppHost::exitNow(int status) {
 }
 
 bool QtAppHost::accessibilityEnabled() {
-    QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                          QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-    if (!status.isValid()) return false;
-    status.setTimeout(dbusTimeoutMs);
-    const QDBusReply<QDBusVariant> reply =
-        status.call(QStringLiteral("Get"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"));
+    // One call and its reply: an interface object would first read the bus's description, on
+    // every one of the setup window's once-a-second checks.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, dbusTimeoutMs);
     return reply.isValid() && reply.value().variant().toBool();
 }
 

@@ -46,6 +46,23 @@ std::optional<std::string> commandFor(const std::string& path) {
     return command;
 }
 
+// The path as a condition's argument: systemd expands specifiers there too, and takes the rest
+// of the line, spaces included, as the path. Called only on a path that commandFor accepted.
+std::string conditionPathFor(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) {
+        if (c == '%') escaped += '%';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The unit file states for which `systemctl is-enabled` answers 0.
+bool countsAsEnabled(const std::string& state) {
+    return state == "enabled" || state == "enabled-runtime" || state == "static" || state == "alias" ||
+           state == "indirect" || state == "generated";
+}
+
 // user@UID.service: the cgroup of a user's service manager, which holds that user's units.
 bool isUserManager(std::string_view component) {
     constexpr std::string_view prefix = "user@";
@@ -121,8 +138,8 @@ std::optional<std::string> writeUnit(const fs::path& file, const std::string& te
 
 }  // namespace
 
-BackgroundAgent::BackgroundAgent(CommandRunner& runner, Environment environment)
-    : runner_(runner), environment_(std::move(environment)) {}
+BackgroundAgent::BackgroundAgent(CommandRunner& runner, ServiceManager& manager, Environment environment)
+    : runner_(runner), manager_(manager), environment_(std::move(environment)) {}
 
 const std::string& BackgroundAgent::label() { return Brand::id(); }
 
@@ -139,9 +156,12 @@ std::optional<std::string> BackgroundAgent::job() const {
     int commands = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        if (std::string_view(text).substr(start, end - start).starts_with("ExecStart=")) {
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        if (line.starts_with("ExecStart=")) {
             ++commands;
             unit += "ExecStart=" + *command;
+        } else if (line.starts_with("ConditionFileIsExecutable=")) {
+            unit += "ConditionFileIsExecutable=" + conditionPathFor(environment_.executable.string());
         } else {
             unit.append(text, start, end - start);
         }
@@ -158,13 +178,22 @@ bool BackgroundAgent::enabled() {
     // A unit written by a copy of the program at another path does not count.
     const FileContents installed = readRegularFile(unitPath(), maxUnitBytes);
     if (!installed || installed.bytes != *wanted) return false;
-    return systemctl({"is-enabled", unitName()}) == 0;
+    const std::optional<std::string> state = manager_.unitFileState(unitName());
+    return state && countsAsEnabled(*state);
 }
 
 void BackgroundAgent::registerAgent() {
     const std::optional<std::string> wanted = job();
     if (!wanted) {
         log("start-on-plug-in agent: bundled job missing");
+        return;
+    }
+    if (environment_.buildTree) {
+        if (!saidBuildTree_) {
+            log("start-on-plug-in agent not registered: this program runs from its build tree; an installed "
+                "copy registers itself");
+        }
+        saidBuildTree_ = true;
         return;
     }
     if (enabled()) return;

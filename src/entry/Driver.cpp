@@ -20,6 +20,7 @@
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/linux/PosixCommandRunner.h"
 #include "platform/linux/SessionBus.h"
+#include "platform/linux/SystemdUserManager.h"
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtCalibrationWindow.h"
@@ -80,7 +81,8 @@ int runDriver(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     PosixCommandRunner runner;
-    BackgroundAgent agent(runner, linuxAgentEnvironment());
+    SystemdUserManager manager;
+    BackgroundAgent agent(runner, manager, linuxAgentEnvironment());
     if (SingleInstance::acquire() == SingleInstance::Outcome::another) {
         SingleInstance::yieldToRunningCopy(agent.launchedByAgent());
         return 0;

@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/LogCapture.h"
 #include "platform/sim/SimCommandRunner.h"
+#include "platform/sim/SimServiceManager.h"
 #include "settings/Brand.h"
 #include "support/TestData.h"
 
@@ -52,7 +55,6 @@ Command systemctl(std::vector<std::string> arguments) {
 }
 
 const std::string unit = Brand::id() + ".service";
-const Command isEnabled = systemctl({"is-enabled", unit});
 const Command reload = systemctl({"daemon-reload"});
 const Command enable = systemctl({"enable", unit});
 const Command disable = systemctl({"disable", unit});
@@ -77,7 +79,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(home); }
 
-    BackgroundAgent agent() { return BackgroundAgent(runner, environment); }
+    BackgroundAgent agent() { return BackgroundAgent(runner, manager, environment); }
     fs::path unitPath() const { return environment.unitFolder / unit; }
     void install(const std::string& text) const {
         fs::create_directories(environment.unitFolder);
@@ -91,6 +93,7 @@ protected:
     fs::path home;
     BackgroundAgent::Environment environment;
     SimCommandRunner runner;
+    SimServiceManager manager;
     test::LogCapture log;
 };
 
@@ -135,6 +138,20 @@ TEST_F(BackgroundAgentTest, JobSetsTheExecStartLineToTheRunningProgramAsSystemdR
     }
 }
 
+TEST_F(BackgroundAgentTest, JobMakesTheUnitsConditionNameTheProgramSoARemovedProgramStartsNothing) {
+    environment.jobTemplate = "[Unit]\nConditionFileIsExecutable=\n[Service]\nExecStart=\n";
+    const std::pair<std::string, std::string> rows[] = {
+        {"/usr/bin/quorvia", "/usr/bin/quorvia"},
+        {"/opt/a $b 5%/quorvia", "/opt/a $b 5%%/quorvia"},  // no quoting; only '%' means something
+    };
+    for (const auto& [executable, condition] : rows) {
+        environment.executable = executable;
+        const std::optional<std::string> job = agent().job();
+        ASSERT_TRUE(job.has_value());
+        EXPECT_NE(job->find("\nConditionFileIsExecutable=" + condition + "\n"), std::string::npos) << *job;
+    }
+}
+
 TEST_F(BackgroundAgentTest, NoJobWithoutATemplateWithOneExecStartLine) {
     const std::optional<std::string> templates[] = {
         std::nullopt,
@@ -156,25 +173,27 @@ TEST_F(BackgroundAgentTest, RegisterWritesAndLoadsTheUnitOnlyWhenItIsNotInPlace)
         const char* name;
         std::optional<std::string> before;  // the unit file as found
         bool byAgent;
-        int isEnabledStatus;
+        std::optional<std::string> state;  // the manager's word on the unit file
         int enableStatus;
         std::vector<Command> commands;
         std::vector<std::string> logged;
         std::optional<std::string> after;
     } rows[] = {
-        {"nothing installed", std::nullopt, false, 0, 0, {reload, enable}, {"start-on-plug-in agent installed"},
-         current},
-        {"installed from here and enabled", current, false, 0, 0, {isEnabled}, {}, current},
-        {"installed from here, not enabled", current, false, 1, 0, {isEnabled, reload, enable},
+        {"nothing installed", std::nullopt, false, "static", 0, {reload, enable},
          {"start-on-plug-in agent installed"}, current},
-        {"program moved", moved, false, 0, 0, {reload, enable}, {"start-on-plug-in agent installed"}, current},
-        {"program moved, started by the agent", moved, true, 0, 0, {}, {}, moved},
-        {"empty file, started by the agent", "", true, 0, 0, {}, {}, ""},
-        {"nothing installed, started by the agent", std::nullopt, true, 0, 0, {reload, enable},
+        {"installed from here and enabled", current, false, "static", 0, {}, {}, current},
+        {"installed from here, not enabled", current, false, "disabled", 0, {reload, enable},
          {"start-on-plug-in agent installed"}, current},
-        {"systemctl fails with 5", std::nullopt, false, 0, 5, {reload, enable},
+        {"installed from here, no manager to ask", current, false, std::nullopt, 0, {reload, enable},
+         {"start-on-plug-in agent installed"}, current},
+        {"program moved", moved, false, "static", 0, {reload, enable}, {"start-on-plug-in agent installed"}, current},
+        {"program moved, started by the agent", moved, true, "static", 0, {}, {}, moved},
+        {"empty file, started by the agent", "", true, "static", 0, {}, {}, ""},
+        {"nothing installed, started by the agent", std::nullopt, true, "static", 0, {reload, enable},
+         {"start-on-plug-in agent installed"}, current},
+        {"systemctl fails with 5", std::nullopt, false, "static", 5, {reload, enable},
          {"could not load start-on-plug-in agent (systemctl 5)"}, current},
-        {"systemctl cannot start", std::nullopt, false, -1, -1, {reload},
+        {"systemctl cannot start", std::nullopt, false, "static", -1, {reload},
          {"could not load start-on-plug-in agent (systemctl -1)"}, current},
     };
     for (const Row& row : rows) {
@@ -183,8 +202,8 @@ TEST_F(BackgroundAgentTest, RegisterWritesAndLoadsTheUnitOnlyWhenItIsNotInPlace)
         if (row.before) install(*row.before);
         environment.controlGroups = row.byAgent ? inAgent : inTerminal;
         runner.commands.clear();
+        manager.state = row.state;
         runner.status = [&row](const Command& c) {
-            if (c == isEnabled) return row.isEnabledStatus;
             if (c == enable || row.enableStatus < 0) return row.enableStatus;
             return 0;
         };
@@ -198,15 +217,36 @@ TEST_F(BackgroundAgentTest, RegisterWritesAndLoadsTheUnitOnlyWhenItIsNotInPlace)
     }
 }
 
-TEST_F(BackgroundAgentTest, EnabledNeedsTheCurrentUnitAndSystemctlsWord) {
+TEST_F(BackgroundAgentTest, EnabledNeedsTheCurrentUnitAndTheManagersWordAndStartsNoProgram) {
     EXPECT_FALSE(agent().enabled());
-    EXPECT_TRUE(runner.commands.empty());  // nothing to ask about
+    EXPECT_TRUE(manager.asked.empty());  // nothing to ask about
 
     install(unitFor("/opt/quorvia/bin/quorvia"));
-    EXPECT_TRUE(agent().enabled());
-    runner.status = [](const Command&) { return 1; };
-    EXPECT_FALSE(agent().enabled());
-    EXPECT_EQ(runner.commands, (std::vector<Command>{isEnabled, isEnabled}));
+    // What `systemctl is-enabled` answers 0 for, and what it does not.
+    const std::pair<std::optional<std::string>, bool> states[] = {
+        {"static", true},    {"enabled", true}, {"enabled-runtime", true}, {"alias", true},
+        {"indirect", true},  {"generated", true}, {"disabled", false},     {"masked", false},
+        {"linked", false},   {"bad", false},     {"", false},              {std::nullopt, false},
+    };
+    for (const auto& [state, enabled] : states) {
+        SCOPED_TRACE(state.value_or("(no manager)"));
+        manager.state = state;
+        EXPECT_EQ(agent().enabled(), enabled);
+    }
+    EXPECT_EQ(manager.asked, std::vector<std::string>(std::size(states), unit));
+    EXPECT_TRUE(runner.commands.empty());
+}
+
+TEST_F(BackgroundAgentTest, AProgramRunFromItsBuildTreeNeverRegistersAndSaysSoOnce) {
+    environment.buildTree = true;
+    BackgroundAgent fromBuildTree = agent();
+    fromBuildTree.registerAgent();
+    fromBuildTree.registerAgent();
+
+    EXPECT_TRUE(runner.commands.empty());
+    EXPECT_FALSE(fs::exists(environment.unitFolder));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"start-on-plug-in agent not registered: this program runs from its "
+                                                  "build tree; an installed copy registers itself"});
 }
 
 TEST_F(BackgroundAgentTest, RegisterWithoutAJobOnlySaysSo) {

@@ -41,11 +41,11 @@ BackgroundAgent::Environment linuxAgentEnvironment(const fs::path& executable) {
     environment.executable = executable;
     if (!executable.empty()) {
         const fs::path folder = executable.parent_path();
-        for (const fs::path& candidate : {folder.parent_path() / agentTemplatePath, folder / agentTemplatePath}) {
-            if (FileContents text = readTextFile(candidate, 64 * kibibyte)) {
-                environment.jobTemplate = std::move(text.bytes);
-                break;
-            }
+        if (FileContents text = readTextFile(folder.parent_path() / agentTemplatePath, 64 * kibibyte)) {
+            environment.jobTemplate = std::move(text.bytes);
+        } else if (FileContents built = readTextFile(folder / agentTemplatePath, 64 * kibibyte)) {
+            environment.jobTemplate = std::move(built.bytes);
+            environment.buildTree = true;
         }
     }
     std::error_code error;

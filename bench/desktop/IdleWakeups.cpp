@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
 
     const std::optional<Measure> setup = measure(argv[1], false, seconds);
     if (!setup) return 2;
-    const bool setupMet = setup->wakeups <= seconds && setup->programs == 0;
+    // Ticks a second apart, with the timer's slack, fall in a count of `seconds` as that many or
+    // one more, depending on where the count starts.
+    const bool setupMet = setup->wakeups <= seconds + 1 && setup->programs == 0;
     std::printf("setup window open, touch screen connected: %ld wakeups, %ld programs started in %d s "
                 "(goal: at most one wakeup a second, no program: %s)\n",
                 setup->wakeups, setup->programs, seconds, setupMet ? "met" : "MISSED");

@@ -2,17 +2,27 @@
 // screens' device nodes, the desktop's file opener, a message box and the freedesktop Trash.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/AppHost.h"
 
 namespace quorvia {
 
+class AccessibilityStatusWatch;
+
 class QtAppHost final : public AppHost {
 public:
+    QtAppHost();
+    ~QtAppHost() override;
+    QtAppHost(const QtAppHost&) = delete;
+    QtAppHost& operator=(const QtAppHost&) = delete;
+
     void quit() override;
     void exitNow(int status) override;
-    // org.a11y.Status.IsEnabled on the session bus, asked with a short time-out.
+    // org.a11y.Status.IsEnabled on the session bus: asked once with a short time-out, then kept
+    // current by the bus launcher's PropertiesChanged, so the setup window's once-a-second check
+    // sends nothing. False without a session bus.
     bool accessibilityEnabled() override;
     // Every touch screen's hidraw node can be read; with none plugged in, whether the access rule
     // is installed where udev reads it.
@@ -22,6 +32,9 @@ public:
     void removeUserDefaults() override;
     bool installedByPackage() override;
     std::string moveProgramToTrash() override;
+
+private:
+    std::unique_ptr<AccessibilityStatusWatch> accessibility_;
 };
 
 }  // namespace quorvia

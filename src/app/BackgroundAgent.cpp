@@ -102,6 +102,13 @@ bool inUserUnit(std::string_view groups, const std::string& unit) {
     return false;
 }
 
+std::optional<BackgroundAgent::FileIdentity> identify(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return BackgroundAgent::FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                                         status.st_mtim.tv_nsec};
+}
+
 std::string failure(const fs::path& path, int error) {
     return path.string() + ": " + std::generic_category().message(error);
 }
@@ -178,8 +185,15 @@ bool BackgroundAgent::enabled() {
     // A unit written by a copy of the program at another path does not count.
     const FileContents installed = readRegularFile(unitPath(), maxUnitBytes);
     if (!installed || installed.bytes != *wanted) return false;
+    // The manager reads the state from the unit files; for ours, in the folder that wins over the
+    // others, it changes only with the file. So a yes holds while the file is the same one, and
+    // the setup window's once-a-second check costs no message.
+    const std::optional<FileIdentity> identity = identify(unitPath());
+    if (identity && confirmed_ == identity) return true;
     const std::optional<std::string> state = manager_.unitFileState(unitName());
-    return state && countsAsEnabled(*state);
+    const bool yes = state && countsAsEnabled(*state);
+    confirmed_ = yes ? identity : std::nullopt;
+    return yes;
 }
 
 void BackgroundAgent::registerAgent() {

@@ -9,6 +9,7 @@
 // recording stand-ins.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,6 +68,17 @@ public:
     // .cpp).
     std::optional<std::string> job() const;
 
+    // Which file a path named when it was looked at: a rewrite (a new file renamed in) or an edit
+    // changes it.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
 private:
     int systemctl(const std::vector<std::string>& arguments) const;
 
@@ -74,6 +86,8 @@ private:
     ServiceManager& manager_;
     Environment environment_;
     bool saidBuildTree_ = false;
+    // The unit file the manager last called enabled.
+    std::optional<FileIdentity> confirmed_;
 };
 
 }  // namespace quorvia

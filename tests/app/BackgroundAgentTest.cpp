@@ -237,6 +237,28 @@ TEST_F(BackgroundAgentTest, EnabledNeedsTheCurrentUnitAndTheManagersWordAndStart
     EXPECT_TRUE(runner.commands.empty());
 }
 
+TEST_F(BackgroundAgentTest, TheManagersYesHoldsWhileTheUnitFileIsTheSameOne) {
+    install(unitFor("/opt/quorvia/bin/quorvia"));
+    BackgroundAgent checked = agent();
+    for (int second = 0; second < 3; ++second) EXPECT_TRUE(checked.enabled());
+    EXPECT_EQ(manager.asked.size(), 1u) << "asked once for the same file";
+
+    // Rewritten (as register does, a new file renamed in): asked again, and a no is never kept.
+    const fs::path rewritten = unitPath().string() + ".new";
+    std::ofstream(rewritten, std::ios::binary) << unitFor("/opt/quorvia/bin/quorvia");
+    fs::rename(rewritten, unitPath());
+    manager.state = "masked";
+    EXPECT_FALSE(checked.enabled());
+    EXPECT_FALSE(checked.enabled());
+    manager.state = "static";
+    EXPECT_TRUE(checked.enabled());
+    EXPECT_EQ(manager.asked.size(), 4u);
+
+    // Gone: no yes from memory.
+    fs::remove(unitPath());
+    EXPECT_FALSE(checked.enabled());
+}
+
 TEST_F(BackgroundAgentTest, AProgramRunFromItsBuildTreeNeverRegistersAndSaysSoOnce) {
     environment.buildTree = true;
     BackgroundAgent fromBuildTree = agent();

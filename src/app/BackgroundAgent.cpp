@@ -46,6 +46,23 @@ std::optional<std::string> commandFor(const std::string& path) {
     return command;
 }
 
+// The path as a condition's argument: systemd expands specifiers there too, and takes the rest
+// of the line, spaces included, as the path. Called only on a path that commandFor accepted.
+std::string conditionPathFor(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) {
+        if (c == '%') escaped += '%';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The unit file states for which `systemctl is-enabled` answers 0.
+bool countsAsEnabled(const std::string& state) {
+    return state == "enabled" || state == "enabled-runtime" || state == "static" || state == "alias" ||
+           state == "indirect" || state == "generated";
+}
+
 // user@UID.service: the cgroup of a user's service manager, which holds that user's units.
 bool isUserManager(std::string_view component) {
     constexpr std::string_view prefix = "user@";
@@ -85,6 +102,13 @@ bool inUserUnit(std::string_view groups, const std::string& unit) {
     return false;
 }
 
+std::optional<BackgroundAgent::FileIdentity> identify(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return BackgroundAgent::FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                                         status.st_mtim.tv_nsec};
+}
+
 std::string failure(const fs::path& path, int error) {
     return path.string() + ": " + std::generic_category().message(error);
 }
@@ -121,8 +145,8 @@ std::optional<std::string> writeUnit(const fs::path& file, const std::string& te
 
 }  // namespace
 
-BackgroundAgent::BackgroundAgent(CommandRunner& runner, Environment environment)
-    : runner_(runner), environment_(std::move(environment)) {}
+BackgroundAgent::BackgroundAgent(CommandRunner& runner, ServiceManager& manager, Environment environment)
+    : runner_(runner), manager_(manager), environment_(std::move(environment)) {}
 
 const std::string& BackgroundAgent::label() { return Brand::id(); }
 
@@ -139,9 +163,12 @@ std::optional<std::string> BackgroundAgent::job() const {
     int commands = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        if (std::string_view(text).substr(start, end - start).starts_with("ExecStart=")) {
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        if (line.starts_with("ExecStart=")) {
             ++commands;
             unit += "ExecStart=" + *command;
+        } else if (line.starts_with("ConditionFileIsExecutable=")) {
+            unit += "ConditionFileIsExecutable=" + conditionPathFor(environment_.executable.string());
         } else {
             unit.append(text, start, end - start);
         }
@@ -158,17 +185,29 @@ bool BackgroundAgent::enabled() {
     // A unit written by a copy of the program at another path does not count.
     const FileContents installed = readRegularFile(unitPath(), maxUnitBytes);
     if (!installed || installed.bytes != *wanted) return false;
-    if (!environment_.managerSocket.empty()) {
-        std::error_code error;
-        if (!fs::is_socket(environment_.managerSocket, error)) return false;
-    }
-    return systemctl({"is-enabled", unitName()}) == 0;
+    // The manager reads the state from the unit files; for ours, in the folder that wins over the
+    // others, it changes only with the file. So a yes holds while the file is the same one, and
+    // the setup window's once-a-second check costs no message.
+    const std::optional<FileIdentity> identity = identify(unitPath());
+    if (identity && confirmed_ == identity) return true;
+    const std::optional<std::string> state = manager_.unitFileState(unitName());
+    const bool yes = state && countsAsEnabled(*state);
+    confirmed_ = yes ? identity : std::nullopt;
+    return yes;
 }
 
 void BackgroundAgent::registerAgent() {
     const std::optional<std::string> wanted = job();
     if (!wanted) {
         log("start-on-plug-in agent: bundled job missing");
+        return;
+    }
+    if (environment_.buildTree) {
+        if (!saidBuildTree_) {
+            log("start-on-plug-in agent not registered: this program runs from its build tree; an installed "
+                "copy registers itself");
+        }
+        saidBuildTree_ = true;
         return;
     }
     if (enabled()) return;

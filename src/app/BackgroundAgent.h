@@ -3,16 +3,20 @@
 //
 // The unit is written from the template shipped with the program, with ExecStart= naming the
 // running executable, to $XDG_CONFIG_HOME/systemd/user/<Brand.id>.service, and loaded with
-// `systemctl --user`. Everything it needs of the process and the machine comes in through the
-// Environment and the CommandRunner, so tests run it on a folder and a recording runner.
+// `systemctl --user`; whether it is in place is asked of the service manager itself, which starts
+// no program. Everything it needs of the process and the machine comes in through the
+// Environment, the CommandRunner and the ServiceManager, so tests run it on a folder and
+// recording stand-ins.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/CommandRunner.h"
+#include "app/ServiceManager.h"
 #include "app/StartOnPlugIn.h"
 
 namespace quorvia {
@@ -31,26 +35,24 @@ public:
         // A unit of the same name installed for every user (by the package), which the touch
         // screen rules start even when the user has no unit of their own.
         bool systemUnit = false;
-        // The socket the user's service manager listens on while it runs
-        // ($XDG_RUNTIME_DIR/systemd/private). Without a manager no unit is loaded, although
-        // `systemctl --user is-enabled` still reads the files and says "enabled". Empty: not
-        // checked.
-        std::filesystem::path managerSocket;
+        // The program runs from its build tree, not from an install: it never registers itself,
+        // so no unit starts a program that a rebuild or a clean replaces.
+        bool buildTree = false;
     };
 
-    BackgroundAgent(CommandRunner& runner, Environment environment);
+    BackgroundAgent(CommandRunner& runner, ServiceManager& manager, Environment environment);
 
     // Brand.id; the unit is label() + ".service".
     static const std::string& label();
     static std::string unitName();
     std::filesystem::path unitPath() const;
 
-    // The unit file holds exactly the current job, the user's service manager runs, and
-    // systemctl reports the unit enabled.
+    // The unit file holds exactly the current job and the service manager reads it as enabled
+    // (as `systemctl is-enabled` would answer 0: "static" for a unit without [Install]).
     bool enabled() override;
 
     // Writes and loads the unit unless it is already in place. Called at every launch and by the
-    // setup window's "Turn On".
+    // setup window's "Turn On". A program run from its build tree says once that it does not.
     void registerAgent() override;
 
     // Disables and deletes the unit. Called by the uninstaller.
@@ -59,16 +61,33 @@ public:
     // The process runs inside the user unit named for Brand.id.
     bool launchedByAgent() override;
 
-    // The unit text: the template with its one ExecStart= line naming the running executable.
-    // None when the template is missing, has no single ExecStart= line, or the executable's path
-    // cannot be written as a systemd command (see the .cpp).
+    // The unit text: the template with its one ExecStart= line naming the running executable, and
+    // its ConditionFileIsExecutable= line, when it has one, naming it too (so that the unit starts
+    // nothing once the program is gone). None when the template is missing, has no single
+    // ExecStart= line, or the executable's path cannot be written as a systemd command (see the
+    // .cpp).
     std::optional<std::string> job() const;
+
+    // Which file a path named when it was looked at: a rewrite (a new file renamed in) or an edit
+    // changes it.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
 
 private:
     int systemctl(const std::vector<std::string>& arguments) const;
 
     CommandRunner& runner_;
+    ServiceManager& manager_;
     Environment environment_;
+    bool saidBuildTree_ = false;
+    // The unit file the manager last called enabled.
+    std::optional<FileIdentity> confirmed_;
 };
 
 }  // namespace quorvia

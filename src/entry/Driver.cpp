@@ -20,6 +20,8 @@
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/linux/LogindSeatSession.h"
 #include "platform/linux/PosixCommandRunner.h"
+#include "platform/linux/SessionBus.h"
+#include "platform/linux/SystemdUserManager.h"
 #include "platform/qt/QtAppHost.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtCalibrationWindow.h"
@@ -75,11 +77,14 @@ int runDriver(int argc, char** argv) {
     }
     // The driver is an X11 program even where a Wayland session also offers X11.
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Before Qt exists: its tray, theme and accessibility bridge ask for the session bus as they start.
+    if (!forbidSessionBusAutolaunch()) log("no session bus; accessibility is off and none is started");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     PosixCommandRunner runner;
-    BackgroundAgent agent(runner, linuxAgentEnvironment());
+    SystemdUserManager manager;
+    BackgroundAgent agent(runner, manager, linuxAgentEnvironment());
     if (SingleInstance::acquire() == SingleInstance::Outcome::another) {
         SingleInstance::yieldToRunningCopy(agent.launchedByAgent());
         return 0;

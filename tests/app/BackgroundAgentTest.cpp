@@ -1,20 +1,20 @@
 #include "app/BackgroundAgent.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/LogCapture.h"
 #include "platform/sim/SimCommandRunner.h"
+#include "platform/sim/SimServiceManager.h"
 #include "settings/Brand.h"
 #include "support/TestData.h"
 
@@ -55,7 +55,6 @@ Command systemctl(std::vector<std::string> arguments) {
 }
 
 const std::string unit = Brand::id() + ".service";
-const Command isEnabled = systemctl({"is-enabled", unit});
 const Command reload = systemctl({"daemon-reload"});
 const Command enable = systemctl({"enable", unit});
 const Command disable = systemctl({"disable", unit});
@@ -80,7 +79,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(home); }
 
-    BackgroundAgent agent() { return BackgroundAgent(runner, environment); }
+    BackgroundAgent agent() { return BackgroundAgent(runner, manager, environment); }
     fs::path unitPath() const { return environment.unitFolder / unit; }
     void install(const std::string& text) const {
         fs::create_directories(environment.unitFolder);
@@ -94,6 +93,7 @@ protected:
     fs::path home;
     BackgroundAgent::Environment environment;
     SimCommandRunner runner;
+    SimServiceManager manager;
     test::LogCapture log;
 };
 
@@ -138,6 +138,20 @@ TEST_F(BackgroundAgentTest, JobSetsTheExecStartLineToTheRunningProgramAsSystemdR
     }
 }
 
+TEST_F(BackgroundAgentTest, JobMakesTheUnitsConditionNameTheProgramSoARemovedProgramStartsNothing) {
+    environment.jobTemplate = "[Unit]\nConditionFileIsExecutable=\n[Service]\nExecStart=\n";
+    const std::pair<std::string, std::string> rows[] = {
+        {"/usr/bin/quorvia", "/usr/bin/quorvia"},
+        {"/opt/a $b 5%/quorvia", "/opt/a $b 5%%/quorvia"},  // no quoting; only '%' means something
+    };
+    for (const auto& [executable, condition] : rows) {
+        environment.executable = executable;
+        const std::optional<std::string> job = agent().job();
+        ASSERT_TRUE(job.has_value());
+        EXPECT_NE(job->find("\nConditionFileIsExecutable=" + condition + "\n"), std::string::npos) << *job;
+    }
+}
+
 TEST_F(BackgroundAgentTest, NoJobWithoutATemplateWithOneExecStartLine) {
     const std::optional<std::string> templates[] = {
         std::nullopt,
@@ -159,25 +173,27 @@ TEST_F(BackgroundAgentTest, RegisterWritesAndLoadsTheUnitOnlyWhenItIsNotInPlace)
         const char* name;
         std::optional<std::string> before;  // the unit file as found
         bool byAgent;
-        int isEnabledStatus;
+        std::optional<std::string> state;  // the manager's word on the unit file
         int enableStatus;
         std::vector<Command> commands;
         std::vector<std::string> logged;
         std::optional<std::string> after;
     } rows[] = {
-        {"nothing installed", std::nullopt, false, 0, 0, {reload, enable}, {"start-on-plug-in agent installed"},
-         current},
-        {"installed from here and enabled", current, false, 0, 0, {isEnabled}, {}, current},
-        {"installed from here, not enabled", current, false, 1, 0, {isEnabled, reload, enable},
+        {"nothing installed", std::nullopt, false, "static", 0, {reload, enable},
          {"start-on-plug-in agent installed"}, current},
-        {"program moved", moved, false, 0, 0, {reload, enable}, {"start-on-plug-in agent installed"}, current},
-        {"program moved, started by the agent", moved, true, 0, 0, {}, {}, moved},
-        {"empty file, started by the agent", "", true, 0, 0, {}, {}, ""},
-        {"nothing installed, started by the agent", std::nullopt, true, 0, 0, {reload, enable},
+        {"installed from here and enabled", current, false, "static", 0, {}, {}, current},
+        {"installed from here, not enabled", current, false, "disabled", 0, {reload, enable},
          {"start-on-plug-in agent installed"}, current},
-        {"systemctl fails with 5", std::nullopt, false, 0, 5, {reload, enable},
+        {"installed from here, no manager to ask", current, false, std::nullopt, 0, {reload, enable},
+         {"start-on-plug-in agent installed"}, current},
+        {"program moved", moved, false, "static", 0, {reload, enable}, {"start-on-plug-in agent installed"}, current},
+        {"program moved, started by the agent", moved, true, "static", 0, {}, {}, moved},
+        {"empty file, started by the agent", "", true, "static", 0, {}, {}, ""},
+        {"nothing installed, started by the agent", std::nullopt, true, "static", 0, {reload, enable},
+         {"start-on-plug-in agent installed"}, current},
+        {"systemctl fails with 5", std::nullopt, false, "static", 5, {reload, enable},
          {"could not load start-on-plug-in agent (systemctl 5)"}, current},
-        {"systemctl cannot start", std::nullopt, false, -1, -1, {reload},
+        {"systemctl cannot start", std::nullopt, false, "static", -1, {reload},
          {"could not load start-on-plug-in agent (systemctl -1)"}, current},
     };
     for (const Row& row : rows) {
@@ -186,8 +202,8 @@ TEST_F(BackgroundAgentTest, RegisterWritesAndLoadsTheUnitOnlyWhenItIsNotInPlace)
         if (row.before) install(*row.before);
         environment.controlGroups = row.byAgent ? inAgent : inTerminal;
         runner.commands.clear();
+        manager.state = row.state;
         runner.status = [&row](const Command& c) {
-            if (c == isEnabled) return row.isEnabledStatus;
             if (c == enable || row.enableStatus < 0) return row.enableStatus;
             return 0;
         };
@@ -201,43 +217,72 @@ TEST_F(BackgroundAgentTest, RegisterWritesAndLoadsTheUnitOnlyWhenItIsNotInPlace)
     }
 }
 
-TEST_F(BackgroundAgentTest, EnabledNeedsTheCurrentUnitAndSystemctlsWord) {
+TEST_F(BackgroundAgentTest, EnabledNeedsTheCurrentUnitAndTheManagersWordAndStartsNoProgram) {
     EXPECT_FALSE(agent().enabled());
-    EXPECT_TRUE(runner.commands.empty());  // nothing to ask about
+    EXPECT_TRUE(manager.asked.empty());  // nothing to ask about
 
     install(unitFor("/opt/quorvia/bin/quorvia"));
-    EXPECT_TRUE(agent().enabled());
-    runner.status = [](const Command&) { return 1; };
-    EXPECT_FALSE(agent().enabled());
-    EXPECT_EQ(runner.commands, (std::vector<Command>{isEnabled, isEnabled}));
+    // What `systemctl is-enabled` answers 0 for, and what it does not.
+    const std::pair<std::optional<std::string>, bool> states[] = {
+        {"static", true},    {"enabled", true}, {"enabled-runtime", true}, {"alias", true},
+        {"indirect", true},  {"generated", true}, {"disabled", false},     {"masked", false},
+        {"linked", false},   {"bad", false},     {"", false},              {std::nullopt, false},
+    };
+    for (const auto& [state, enabled] : states) {
+        SCOPED_TRACE(state.value_or("(no manager)"));
+        manager.state = state;
+        EXPECT_EQ(agent().enabled(), enabled);
+    }
+    EXPECT_EQ(manager.asked, std::vector<std::string>(std::size(states), unit));
+    EXPECT_TRUE(runner.commands.empty());
+}
+
+TEST_F(BackgroundAgentTest, TheManagersYesHoldsWhileTheUnitFileIsTheSameOne) {
+    install(unitFor("/opt/quorvia/bin/quorvia"));
+    BackgroundAgent checked = agent();
+    for (int second = 0; second < 3; ++second) EXPECT_TRUE(checked.enabled());
+    EXPECT_EQ(manager.asked.size(), 1u) << "asked once for the same file";
+
+    // Rewritten (as register does, a new file renamed in): asked again, and a no is never kept.
+    const fs::path rewritten = unitPath().string() + ".new";
+    std::ofstream(rewritten, std::ios::binary) << unitFor("/opt/quorvia/bin/quorvia");
+    fs::rename(rewritten, unitPath());
+    manager.state = "masked";
+    EXPECT_FALSE(checked.enabled());
+    EXPECT_FALSE(checked.enabled());
+    manager.state = "static";
+    EXPECT_TRUE(checked.enabled());
+    EXPECT_EQ(manager.asked.size(), 4u);
+
+    // Gone: no yes from memory.
+    fs::remove(unitPath());
+    EXPECT_FALSE(checked.enabled());
+}
+
+TEST_F(BackgroundAgentTest, AProgramRunFromItsBuildTreeNeverRegistersAndSaysSoOnce) {
+    environment.buildTree = true;
+    BackgroundAgent fromBuildTree = agent();
+    fromBuildTree.registerAgent();
+    fromBuildTree.registerAgent();
+
+    EXPECT_TRUE(runner.commands.empty());
+    EXPECT_FALSE(fs::exists(environment.unitFolder));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"start-on-plug-in agent not registered: this program runs from its "
+                                                  "build tree; an installed copy registers itself"});
 }
 
 // Where no user service manager runs, `systemctl --user is-enabled` still reads the unit files and
-// says "enabled" while every load fails: the agent is not in place until a manager has it.
+// says "enabled" while every load fails: the agent is not in place (step 3 stays unticked) until a
+// manager has it.
 TEST_F(BackgroundAgentTest, WithoutAUserServiceManagerTheAgentIsNotEnabledAndItsLoadFailureIsLogged) {
-    // A short path: a socket's path holds at most 107 bytes.
-    const fs::path runtime = fs::temp_directory_path() / ("quorvia-run-" + std::to_string(::getpid()));
-    fs::remove_all(runtime);
-    environment.managerSocket = runtime / "systemd/private";
-    runner.status = [](const Command& c) { return c == isEnabled ? 0 : 1; };  // as such a machine answers
+    manager.state.reset();
+    runner.status = [](const Command&) { return 1; };  // every load fails
     agent().registerAgent();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"could not load start-on-plug-in agent (systemctl 1)"}));
     EXPECT_FALSE(agent().enabled());
-    EXPECT_FALSE(agent().enabled());
-    EXPECT_EQ(runner.commands, (std::vector<Command>{reload})) << "no question without a manager to answer it";
 
-    // The manager comes up: its socket is there.
-    fs::create_directories(environment.managerSocket.parent_path());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(environment.managerSocket.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, environment.managerSocket.c_str());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    manager.state = "enabled";  // the manager comes up and reads the unit
     EXPECT_TRUE(agent().enabled());
-    ::close(listener);
-    fs::remove_all(runtime);
 }
 
 TEST_F(BackgroundAgentTest, RegisterWithoutAJobOnlySaysSo) {

@@ -43,22 +43,17 @@ BackgroundAgent::Environment linuxAgentEnvironment(const fs::path& executable) {
     environment.executable = executable;
     if (!executable.empty()) {
         const fs::path folder = executable.parent_path();
-        for (const fs::path& candidate : {folder.parent_path() / agentTemplatePath, folder / agentTemplatePath}) {
-            if (FileContents text = readTextFile(candidate, 64 * kibibyte)) {
-                environment.jobTemplate = std::move(text.bytes);
-                break;
-            }
+        if (FileContents text = readTextFile(folder.parent_path() / agentTemplatePath, 64 * kibibyte)) {
+            environment.jobTemplate = std::move(text.bytes);
+        } else if (FileContents built = readTextFile(folder / agentTemplatePath, 64 * kibibyte)) {
+            environment.jobTemplate = std::move(built.bytes);
+            environment.buildTree = true;
         }
     }
     std::error_code error;
     for (const char* folder : {"/usr/lib/systemd/user", "/etc/systemd/user", "/usr/local/lib/systemd/user"}) {
         environment.systemUnit = environment.systemUnit || fs::exists(fs::path(folder) / BackgroundAgent::unitName(), error);
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const fs::path runtimeDir = runtime != nullptr && runtime[0] == '/'
-                                    ? fs::path(runtime)
-                                    : fs::path("/run/user") / std::to_string(::getuid());
-    environment.managerSocket = runtimeDir / "systemd" / "private";
     if (FileContents groups = readTextFile("/proc/self/cgroup", 64 * kibibyte)) {
         environment.controlGroups = std::move(groups.bytes);
     }

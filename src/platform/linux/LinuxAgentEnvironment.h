@@ -18,9 +18,7 @@ BackgroundAgent::Environment linuxAgentEnvironment();
 //   unset or relative, as the user's service manager reads it;
 // - the template: <executable's folder>/../share/quorvia/quorvia.service.in where it is installed
 //   (<prefix>/bin beside <prefix>/share), else <executable's folder>/share/quorvia/... as the
-//   build tree has it;
-// - the user service manager's socket: $XDG_RUNTIME_DIR/systemd/private, /run/user/UID/... when
-//   the variable is unset or relative;
+//   build tree has it, which marks the environment as the build tree's;
 // - the control groups of this process, from /proc/self/cgroup.
 BackgroundAgent::Environment linuxAgentEnvironment(const std::filesystem::path& executable);
 

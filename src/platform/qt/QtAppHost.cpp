@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDBusInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "input/TouchClassifier.h"
 #include "settings/Brand.h"
@@ -30,7 +33,43 @@ constexpr int dbusTimeoutMs = 500;
 // command fits on one, in pixels.
 constexpr int uninstallBoxTextWidth = 460;
 
+const QString accessibilityService = QStringLiteral("org.a11y.Bus");
+const QString accessibilityPath = QStringLiteral("/org/a11y/bus");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString statusInterface = QStringLiteral("org.a11y.Status");
+const QString enabledProperty = QStringLiteral("IsEnabled");
+
 }  // namespace
+
+// What the accessibility bus's launcher last said of IsEnabled. It announces every change (set
+// over the bus or by the desktop's settings) with PropertiesChanged; a launcher that goes or
+// comes makes the state unknown again.
+class AccessibilityStatusWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit AccessibilityStatusWatch(const QDBusConnection& bus)
+        : launcher_(accessibilityService, bus, QDBusServiceWatcher::WatchForOwnerChange) {
+        QDBusConnection(bus).connect(accessibilityService, accessibilityPath, propertiesInterface,
+                                     QStringLiteral("PropertiesChanged"), this,
+                                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        QObject::connect(&launcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { enabled.reset(); });
+    }
+
+    std::optional<bool> enabled;
+
+public Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+        if (interface != statusInterface) return;
+        if (changed.contains(enabledProperty)) {
+            enabled = changed.value(enabledProperty).toBool();
+        } else if (invalidated.contains(enabledProperty)) {
+            enabled.reset();
+        }
+    }
+
+private:
+    QDBusServiceWatcher launcher_;
+};
 
 QtAppHost::QtAppHost() = default;
 
@@ -52,13 +91,20 @@ void QtAppHost::exitNow(int status) {
 }
 
 bool QtAppHost::accessibilityEnabled() {
-    QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                          QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-    if (!status.isValid()) return false;
-    status.setTimeout(dbusTimeoutMs);
-    const QDBusReply<QDBusVariant> reply =
-        status.call(QStringLiteral("Get"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"));
-    return reply.isValid() && reply.value().variant().toBool();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    // Watching before asking, so that no change falls between the answer and the watch.
+    if (!accessibility_) accessibility_ = std::make_unique<AccessibilityStatusWatch>(bus);
+    if (accessibility_->enabled) return *accessibility_->enabled;
+    // One call and its reply: an interface object would first read the bus's description.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(accessibilityService, accessibilityPath, propertiesInterface, QStringLiteral("Get"));
+    get << statusInterface << enabledProperty;
+    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, dbusTimeoutMs);
+    if (!reply.isValid()) return false;
+    // A change announced while the answer was on its way reaches the watch after this.
+    accessibility_->enabled = reply.value().variant().toBool();
+    return *accessibility_->enabled;
 }
 
 bool QtAppHost::inputMonitoringGranted() {
@@ -180,3 +226,5 @@ std::string QtAppHost::moveProgramToTrash() {
 }
 
 }  // namespace quorvia
+
+#include "QtAppHost.moc"

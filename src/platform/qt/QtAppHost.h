@@ -14,14 +14,20 @@ class QProcess;
 
 namespace quorvia {
 
+class AccessibilityStatusWatch;
+
 class QtAppHost final : public AppHost {
 public:
     QtAppHost();
     ~QtAppHost() override;
+    QtAppHost(const QtAppHost&) = delete;
+    QtAppHost& operator=(const QtAppHost&) = delete;
 
     void quit() override;
     void exitNow(int status) override;
-    // org.a11y.Status.IsEnabled on the session bus, asked with a short time-out.
+    // org.a11y.Status.IsEnabled on the session bus: asked once with a short time-out, then kept
+    // current by the bus launcher's PropertiesChanged, so the setup window's once-a-second check
+    // sends nothing. False without a session bus.
     bool accessibilityEnabled() override;
     // Every touch screen's hidraw node can be read; with none plugged in, whether the access rule
     // is installed where udev reads it.
@@ -34,17 +40,8 @@ public:
     bool installedByPackage() override;
     std::string moveProgramToTrash() override;
 
-    // The uninstall question as confirmUninstall() asks it, for tests and pictures.
-    static std::unique_ptr<QMessageBox> uninstallBox(const std::string& message, const std::string& detail,
-                                                     const std::string& command);
-    // The box that says where the log is; none until openLog() found no program.
-    QMessageBox* logBox() const;
-
 private:
-    void sayWhereTheLogIs();
-
-    QPointer<QProcess> opener_;
-    QPointer<QMessageBox> logBox_;
+    std::unique_ptr<AccessibilityStatusWatch> accessibility_;
 };
 
 }  // namespace quorvia

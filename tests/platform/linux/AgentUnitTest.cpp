@@ -17,6 +17,7 @@
 #include "platform/linux/LinuxAgentEnvironment.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/sim/SimCommandRunner.h"
+#include "platform/sim/SimServiceManager.h"
 #include "support/Needs.h"
 #include "support/TestData.h"
 
@@ -68,6 +69,7 @@ TEST_F(AgentUnitTest, ProgramFindsTheTemplateWhereInstalledOrBuiltAndTheUsersUni
         EXPECT_EQ(installed.unitFolder, dir / "config/systemd/user");
         EXPECT_EQ(installed.executable, dir / "prefix/bin/quorvia");
         EXPECT_EQ(installed.controlGroups, testing::readFile("/proc/self/cgroup"));
+        EXPECT_FALSE(installed.buildTree);
     }
     {
         // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
@@ -76,6 +78,7 @@ TEST_F(AgentUnitTest, ProgramFindsTheTemplateWhereInstalledOrBuiltAndTheUsersUni
         ASSERT_TRUE(built.jobTemplate.has_value());
         EXPECT_NE(built.jobTemplate->find("\nExecStart=\n"), std::string::npos);
         EXPECT_EQ(built.unitFolder, dir / "home/.config/systemd/user");
+        EXPECT_TRUE(built.buildTree) << "a build-tree program must not register itself";
     }
     EXPECT_EQ(linuxAgentEnvironment(dir / "elsewhere/quorvia").jobTemplate, std::nullopt);
 }
@@ -99,7 +102,8 @@ TEST_F(AgentUnitTest, SystemdReadsTheWrittenUnitAsStartingTheProgramWhereverItLi
         fs::create_symlink("/bin/true", program);
         BackgroundAgent::Environment environment{dir / "units" / folder, program, shipped, "", false, {}};
         SimCommandRunner runner;
-        BackgroundAgent agent(runner, environment);
+        SimServiceManager manager;
+        BackgroundAgent agent(runner, manager, environment);
         agent.registerAgent();
         ASSERT_TRUE(fs::exists(agent.unitPath()));
 
@@ -111,6 +115,19 @@ TEST_F(AgentUnitTest, SystemdReadsTheWrittenUnitAsStartingTheProgramWhereverItLi
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << verify.err();
         EXPECT_EQ(verify.err(), "");
         EXPECT_EQ(verify.out(), "");
+
+        // The condition names the program exactly: met while it is there, failed once it is gone.
+        const std::string unitText = testing::readFile(agent.unitPath().string());
+        const std::size_t at = unitText.find("\nConditionFileIsExecutable=");
+        ASSERT_NE(at, std::string::npos) << unitText;
+        const std::string condition = unitText.substr(at + 1, unitText.find('\n', at + 1) - at - 1);
+        for (const bool present : {true, false}) {
+            if (!present) fs::remove(program);
+            testing::Subprocess check({"/usr/bin/systemd-analyze", "condition", condition});
+            const int checked = check.wait(60);
+            EXPECT_TRUE(WIFEXITED(checked) && WEXITSTATUS(checked) == (present ? 0 : 1))
+                << condition << (present ? " present" : " removed") << "\n" << check.err();
+        }
     }
 }
 

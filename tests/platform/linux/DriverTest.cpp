@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -372,6 +373,67 @@ TEST_F(DriverTest, WithoutATouchScreenTheDriverQuitsTenSecondsAfterStartOnceItsW
     EXPECT_THAT(driver->err(), HasSubstr("touch controller not connected; quitting until it is plugged in again"));
     EXPECT_GE(took, 10);
     EXPECT_LT(took, 13);
+}
+
+// The names of the mapped top-level windows on the display.
+std::vector<std::string> mappedWindowNames(const std::string& display) {
+    std::vector<std::string> names;
+    const std::unique_ptr<::Display, decltype(&XCloseDisplay)> x(XOpenDisplay(display.c_str()), &XCloseDisplay);
+    if (x == nullptr) return names;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count) == 0) return names;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(x.get(), children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            XFetchName(x.get(), children[i], &name) != 0 && name != nullptr) {
+            names.emplace_back(name);
+        }
+        if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+    return names;
+}
+
+// The first start, run from the build tree on a desktop without a session bus, keeps its setup
+// window open, which checks the setup's steps every second: in all that time it starts no program,
+// neither `systemctl` for the agent's state nor `dbus-launch` for a bus.
+TEST_F(DriverTest, WithItsSetupWindowOpenAndNoSessionBusTheDriverStartsNoProgram) {
+    QUORVIA_IN_TESTBED();
+    constexpr const char* strace = "/usr/bin/strace";
+    QUORVIA_NEEDS(::access(strace, X_OK) == 0, "strace");
+    const fs::path trace = home / "execve.trace";
+    const char* path = std::getenv("PATH");
+    driver = std::make_unique<Subprocess>(std::vector<std::string>{
+        strace, "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o", trace.string(), "/usr/bin/env",
+        "-u", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY=" + server->name(), "XDG_CURRENT_DESKTOP=",
+        "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
+        "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+        "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"), QUORVIA_EXE});
+    ASSERT_TRUE(waitForLog("no session bus; accessibility is off and none is started")) << driver->err();
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> names = mappedWindowNames(server->name());
+        return std::find(names.begin(), names.end(), "Quorvia Setup") != names.end();
+    })) << ::testing::PrintToString(mappedWindowNames(server->name()));
+    pause(10);
+
+    // The driver's own two (env and the program), nothing after them.
+    std::vector<std::string> started;
+    for (const std::string& line : lines(testing::readFile(trace.string()))) {
+        if (line.find("execve(") != std::string::npos) started.push_back(line);
+    }
+    ASSERT_EQ(started.size(), 2u) << ::testing::PrintToString(started);
+    EXPECT_THAT(started[1], HasSubstr(QUORVIA_EXE));
+    EXPECT_THAT(driver->err(), HasSubstr("start-on-plug-in agent not registered: this program runs from its build tree"));
+
+    // Ends as SIGTERM ends it, strace with it.
+    const std::size_t space = started[1].find(' ');
+    const pid_t program = static_cast<pid_t>(std::stol(started[1].substr(0, space)));
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    EXPECT_TRUE(waitForExit(10).has_value()) << driver->err();
 }
 
 // Two touch screens and two monitors side by side: each screen's tap lands on its own monitor.

@@ -103,10 +103,11 @@ void ReplaySession::deliver() {
 
 ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, std::vector<ReplayFrame>& frames) {
     TouchDecoder decoder(screen.layout);
+    ContactIDTable ids;
     return forEachRecordedReport(path, screen.device, [&](double time, std::span<const std::uint8_t> report) {
         if (std::optional<FrameView> frame = decoder.decode(report)) {
             Frame contacts(frame->begin(), frame->end());
-            contacts.resize(keepFirstOfEachID(contacts));
+            contacts.resize(keepFirstOfEachID(contacts, ids));
             frames.push_back({time, std::move(contacts)});
         }
     });

@@ -72,9 +72,9 @@ void GestureEngine::handle(FrameView contacts) {
 
     if (onTouches) {
         reported_.clear();
+        touchIDs_.reset(touches_.size());
         for (const Touch& touch : touches_) {
-            auto seen = [&](const Touch& r) { return r.id == touch.id; };
-            if (std::none_of(reported_.begin(), reported_.end(), seen)) reported_.push_back(touch);
+            if (touchIDs_.insert(touch.id)) reported_.push_back(touch);
         }
         onTouches(reported_);
     }
@@ -99,14 +99,20 @@ void GestureEngine::handle(FrameView contacts) {
 
 // Palm and resting-finger rejection. False when the frame ends here (a palm).
 bool GestureEngine::trackContacts(double t) {
-    auto known = [this](std::int64_t id) {
-        return std::find_if(contactInfo_.begin(), contactInfo_.end(), [id](const ContactInfo& c) { return c.id == id; });
+    touchIDs_.reset(touches_.size());
+    for (const Touch& touch : touches_) touchIDs_.insert(touch.id);
+    std::erase_if(contactInfo_, [this](const ContactInfo& info) { return !touchIDs_.find(info.id); });
+    infoIDs_.reset(touches_.size());
+    for (std::size_t i = 0; i < contactInfo_.size(); ++i) infoIDs_.insert(contactInfo_[i].id, static_cast<std::uint32_t>(i));
+    auto known = [this](std::int64_t id) -> ContactInfo* {
+        const std::optional<std::uint32_t> index = infoIDs_.find(id);
+        return index ? &contactInfo_[*index] : nullptr;
     };
-    std::erase_if(contactInfo_, [this](const ContactInfo& info) { return find(info.id) == nullptr; });
     for (const Touch& touch : touches_) {
-        if (auto it = known(touch.id); it != contactInfo_.end()) {
-            it->moved = std::max(it->moved, distance(it->start, touch.point));
+        if (ContactInfo* info = known(touch.id)) {
+            info->moved = std::max(info->moved, distance(info->start, touch.point));
         } else {
+            infoIDs_.insert(touch.id, static_cast<std::uint32_t>(contactInfo_.size()));
             contactInfo_.push_back({touch.id, touch.point, t, 0});
         }
     }
@@ -122,9 +128,9 @@ bool GestureEngine::trackContacts(double t) {
         double newest = 0;
         bool anyMoved = false;
         for (const Touch& touch : touches_) {
-            if (auto it = known(touch.id); it != contactInfo_.end()) {
-                newest = std::max(newest, it->time);
-                anyMoved = anyMoved || it->moved > restingMovePoints;
+            if (const ContactInfo* info = known(touch.id)) {
+                newest = std::max(newest, info->time);
+                anyMoved = anyMoved || info->moved > restingMovePoints;
             }
         }
         if (anyMoved) {
@@ -133,9 +139,8 @@ bool GestureEngine::trackContacts(double t) {
             const std::int64_t keep = steering ? primaryID_ : -1;
             auto resting = [&](const Touch& touch) {
                 if (touch.id == keep) return false;
-                auto it = known(touch.id);
-                return it != contactInfo_.end() && it->moved <= restingMovePoints &&
-                       newest - it->time > restingAgeSeconds;
+                const ContactInfo* info = known(touch.id);
+                return info != nullptr && info->moved <= restingMovePoints && newest - info->time > restingAgeSeconds;
             };
             // Never drop every finger: then nobody rests and nobody steers.
             if (!std::all_of(touches_.begin(), touches_.end(), resting)) std::erase_if(touches_, resting);

@@ -251,6 +251,10 @@ private:
     // nothing; and the de-duplicated copy handed to onTouches.
     std::vector<Touch> touches_;
     std::vector<Touch> reported_;
+    // Identifiers of the frame's touches and of contactInfo_ (with its index), so that a frame
+    // of many contacts costs time in proportion to them.
+    ContactIDTable touchIDs_;
+    ContactIDTable infoIDs_;
 };
 
 }  // namespace quorvia

@@ -116,7 +116,8 @@ ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, 
 int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool post) {
     logToFile = false;
 
-    const RecordingScan scan = scanRecording(path);
+    // A script is read whole, so one frame may fill it: its lines are bounded by its size alone.
+    const RecordingScan scan = scanRecording(path, maxScriptBytes);
     if (scan.error != ReadError::none) {
         out << cannotReadLine(path, scan.error) << '\n';
         return 1;

@@ -172,12 +172,9 @@ void AppDelegate::writePendingSave() {
     if (!pendingSave_) return;
     const Config record = *pendingSave_;
     pendingSave_.reset();
-    if (ports_.configFile.empty()) {
-        record.save();
-    } else {
-        record.save(ports_.configFile);
-    }
-    log("settings saved");
+    std::string failure;
+    const bool saved = record.save(ports_.configFile.empty() ? Config::url() : ports_.configFile, failure);
+    log(saved ? std::string("settings saved") : "settings not saved (" + failure + ")");
 }
 
 void AppDelegate::applyEnabled() {

@@ -5,9 +5,9 @@
 
 namespace quorvia {
 
-RecordingScan scanRecording(const std::string& path) {
+RecordingScan scanRecording(const std::string& path, std::size_t maxLine) {
     RecordingScan scan;
-    TextLines lines(path);
+    TextLines lines(path, maxLine);
     HidRecording recording;
     std::string_view line;
     while (lines.next(line)) {

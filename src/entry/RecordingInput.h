@@ -17,13 +17,14 @@
 
 namespace quorvia {
 
-// One pass over the file's lines: whether it is a recording and, if so, its devices.
+// One pass over the file's lines: whether it is a recording and, if so, its devices. A line
+// longer than maxLine ends the pass as too large.
 struct RecordingScan {
     ReadError error = ReadError::none;
     bool isRecording = false;
     std::map<int, HidRecording::Device> devices;
 };
-RecordingScan scanRecording(const std::string& path);
+RecordingScan scanRecording(const std::string& path, std::size_t maxLine = TextLines::maxLineBytes);
 
 // The device the tools use: the first, by index, whose descriptor has a touch layout; else
 // nothing. When the recording holds several devices, a note on `note` says which was taken.

@@ -103,10 +103,11 @@ void ReplaySession::deliver() {
 
 ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, std::vector<ReplayFrame>& frames) {
     TouchDecoder decoder(screen.layout);
+    ContactIDTable ids;
     return forEachRecordedReport(path, screen.device, [&](double time, std::span<const std::uint8_t> report) {
         if (std::optional<FrameView> frame = decoder.decode(report)) {
             Frame contacts(frame->begin(), frame->end());
-            contacts.resize(keepFirstOfEachID(contacts));
+            contacts.resize(keepFirstOfEachID(contacts, ids));
             frames.push_back({time, std::move(contacts)});
         }
     });
@@ -115,7 +116,8 @@ ReadError recordedFrames(const std::string& path, const RecordedScreen& screen, 
 int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool post) {
     logToFile = false;
 
-    const RecordingScan scan = scanRecording(path);
+    // A script is read whole, so one frame may fill it: its lines are bounded by its size alone.
+    const RecordingScan scan = scanRecording(path, maxScriptBytes);
     if (scan.error != ReadError::none) {
         out << cannotReadLine(path, scan.error) << '\n';
         return 1;

@@ -28,14 +28,14 @@ std::optional<double> decimalNumber(std::string_view word) {
 // Tabs separate words as spaces do.
 constexpr std::string_view blanks = " \t";
 
-std::optional<ReplayFrame> frameOf(std::string_view line) {
+std::optional<ReplayFrame> frameOf(std::string_view line, ContactIDTable& ids) {
     const std::size_t start = line.find_first_not_of(blanks);
     if (start == std::string_view::npos) return std::nullopt;
     const std::string_view rest = line.substr(start);
     const std::optional<double> time = decimalNumber(rest.substr(0, rest.find_first_of(blanks)));
     if (!time || line.find("contacts=") == std::string_view::npos) return std::nullopt;
     ReplayFrame frame{*time, contactsIn(line)};
-    frame.contacts.resize(keepFirstOfEachID(frame.contacts));
+    frame.contacts.resize(keepFirstOfEachID(frame.contacts, ids));
     return frame;
 }
 
@@ -43,10 +43,11 @@ std::optional<ReplayFrame> frameOf(std::string_view line) {
 
 std::vector<ReplayFrame> parseReplayScript(std::string_view text) {
     std::vector<ReplayFrame> frames;
+    ContactIDTable ids;
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t end = std::min(text.find('\n', from), text.size());
-        if (std::optional<ReplayFrame> frame = frameOf(text.substr(from, end - from))) frames.push_back(*frame);
+        if (std::optional<ReplayFrame> frame = frameOf(text.substr(from, end - from), ids)) frames.push_back(*frame);
         from = end + 1;
     }
     return frames;

@@ -70,19 +70,18 @@ void GestureEngine::handle(FrameView contacts) {
 
     lastIDs_.clear();
     for (const Contact& contact : contacts) lastIDs_.push_back(contact.id);
-    auto silenced = [this](std::int64_t id) {
-        return std::find(silencedIDs_.begin(), silencedIDs_.end(), id) != silencedIDs_.end();
-    };
-    // A silenced finger is forgotten once a frame no longer reports it: it lifted.
     if (!silencedIDs_.empty()) {
-        std::erase_if(silencedIDs_, [this](std::int64_t id) {
-            return std::find(lastIDs_.begin(), lastIDs_.end(), id) == lastIDs_.end();
-        });
+        // A silenced finger is forgotten once a frame no longer reports it: it lifted.
+        touchIDs_.reset(contacts.size());
+        for (const Contact& contact : contacts) touchIDs_.insert(contact.id);
+        std::erase_if(silencedIDs_, [this](std::int64_t id) { return !touchIDs_.find(id); });
+        silencedTable_.reset(silencedIDs_.size());
+        for (std::int64_t id : silencedIDs_) silencedTable_.insert(id);
     }
 
     touches_.clear();
     for (const Contact& contact : contacts) {
-        if (silenced(contact.id)) continue;
+        if (!silencedIDs_.empty() && silencedTable_.find(contact.id)) continue;
         if (std::optional<Point> p = mapper_.point(contact)) touches_.push_back({contact.id, *p});
     }
     // Only silenced fingers rest on the screen, and nothing else is going on: nothing to do.
@@ -92,9 +91,9 @@ void GestureEngine::handle(FrameView contacts) {
 
     if (onTouches) {
         reported_.clear();
+        touchIDs_.reset(touches_.size());
         for (const Touch& touch : touches_) {
-            auto seen = [&](const Touch& r) { return r.id == touch.id; };
-            if (std::none_of(reported_.begin(), reported_.end(), seen)) reported_.push_back(touch);
+            if (touchIDs_.insert(touch.id)) reported_.push_back(touch);
         }
         onTouches(reported_);
     }
@@ -119,14 +118,20 @@ void GestureEngine::handle(FrameView contacts) {
 
 // Palm and resting-finger rejection. False when the frame ends here (a palm).
 bool GestureEngine::trackContacts(double t) {
-    auto known = [this](std::int64_t id) {
-        return std::find_if(contactInfo_.begin(), contactInfo_.end(), [id](const ContactInfo& c) { return c.id == id; });
+    touchIDs_.reset(touches_.size());
+    for (const Touch& touch : touches_) touchIDs_.insert(touch.id);
+    std::erase_if(contactInfo_, [this](const ContactInfo& info) { return !touchIDs_.find(info.id); });
+    infoIDs_.reset(touches_.size());
+    for (std::size_t i = 0; i < contactInfo_.size(); ++i) infoIDs_.insert(contactInfo_[i].id, static_cast<std::uint32_t>(i));
+    auto known = [this](std::int64_t id) -> ContactInfo* {
+        const std::optional<std::uint32_t> index = infoIDs_.find(id);
+        return index ? &contactInfo_[*index] : nullptr;
     };
-    std::erase_if(contactInfo_, [this](const ContactInfo& info) { return find(info.id) == nullptr; });
     for (const Touch& touch : touches_) {
-        if (auto it = known(touch.id); it != contactInfo_.end()) {
-            it->moved = std::max(it->moved, distance(it->start, touch.point));
+        if (ContactInfo* info = known(touch.id)) {
+            info->moved = std::max(info->moved, distance(info->start, touch.point));
         } else {
+            infoIDs_.insert(touch.id, static_cast<std::uint32_t>(contactInfo_.size()));
             contactInfo_.push_back({touch.id, touch.point, t, 0});
         }
     }
@@ -142,9 +147,9 @@ bool GestureEngine::trackContacts(double t) {
         double newest = 0;
         bool anyMoved = false;
         for (const Touch& touch : touches_) {
-            if (auto it = known(touch.id); it != contactInfo_.end()) {
-                newest = std::max(newest, it->time);
-                anyMoved = anyMoved || it->moved > restingMovePoints;
+            if (const ContactInfo* info = known(touch.id)) {
+                newest = std::max(newest, info->time);
+                anyMoved = anyMoved || info->moved > restingMovePoints;
             }
         }
         if (anyMoved) {
@@ -153,9 +158,8 @@ bool GestureEngine::trackContacts(double t) {
             const std::int64_t keep = steering ? primaryID_ : -1;
             auto resting = [&](const Touch& touch) {
                 if (touch.id == keep) return false;
-                auto it = known(touch.id);
-                return it != contactInfo_.end() && it->moved <= restingMovePoints &&
-                       newest - it->time > restingAgeSeconds;
+                const ContactInfo* info = known(touch.id);
+                return info != nullptr && info->moved <= restingMovePoints && newest - info->time > restingAgeSeconds;
             };
             // Never drop every finger: then nobody rests and nobody steers.
             if (!std::all_of(touches_.begin(), touches_.end(), resting)) std::erase_if(touches_, resting);

@@ -20,6 +20,7 @@
 #include "events/EventPoster.h"
 #include "gestures/Pointer.h"
 #include "hid/Contact.h"
+#include "hid/ContactIDTable.h"
 #include "mapping/DisplayMapper.h"
 #include "mapping/Geometry.h"
 #include "mapping/PointFilter.h"
@@ -256,12 +257,17 @@ private:
     // nothing; and the de-duplicated copy handed to onTouches.
     std::vector<Touch> touches_;
     std::vector<Touch> reported_;
+    // Identifiers of the frame's touches and of contactInfo_ (with its index), so that a frame
+    // of many contacts costs time in proportion to them.
+    ContactIDTable touchIDs_;
+    ContactIDTable infoIDs_;
     // The identifiers of the last frame, and those that were down when a silence released the
     // touch: a screen that stalls and then reports the same finger again must not start a new
     // touch with it (its next silence would be a tap nobody made), so those stay ignored until
     // they lift.
     std::vector<std::int64_t> lastIDs_;
     std::vector<std::int64_t> silencedIDs_;
+    ContactIDTable silencedTable_;
 };
 
 }  // namespace quorvia

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "hid/ContactIDTable.h"
+
 namespace quorvia {
 
 struct Contact {
@@ -21,7 +23,8 @@ using FrameView = std::span<const Contact>;
 
 // Keeps the first contact of each identifier, in order, and gives how many remain at the front.
 // A glitching screen can report one identifier twice in a frame; the engine would take the copy
-// for a second finger (a two-finger tap turns into a pinch). Frames are small: no allocation.
-std::size_t keepFirstOfEachID(std::span<Contact> frame);
+// for a second finger (a two-finger tap turns into a pinch). Linear in the frame's size; `seen` is
+// the caller's, kept from frame to frame so that steady frames allocate nothing.
+std::size_t keepFirstOfEachID(std::span<Contact> frame, ContactIDTable& seen);
 
 }  // namespace quorvia

@@ -207,7 +207,7 @@ void TouchInput::inputReport(HidDevice device, std::span<const std::uint8_t> rep
     // assign() and the swap below reuse the vectors' storage: steady frames allocate nothing.
     Frame& incoming = screen->incoming;
     incoming.assign(frame->begin(), frame->end());
-    if (const std::size_t kept = keepFirstOfEachID(incoming); kept != incoming.size()) {
+    if (const std::size_t kept = keepFirstOfEachID(incoming, screen->ids); kept != incoming.size()) {
         incoming.resize(kept);
         if (!screen->repeatsIDs) {
             screen->repeatsIDs = true;

@@ -41,6 +41,7 @@ public:
         bool repeatsWhileStill = false;  // seen to repeat reports while fingers rest
         bool repeatsIDs = false;         // seen to send one identifier twice in a frame (logged once)
         Frame incoming;                  // the frame being taken in; storage reused
+        ContactIDTable ids;              // the identifiers of the frame being taken in
 
         // The layout's physical size when both dimensions are declared.
         std::optional<SizeMM> sizeMM() const;

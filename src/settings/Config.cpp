@@ -91,11 +91,20 @@ std::string homeFolder() {
 // A settings file is a few hundred bytes; anything past this is not one.
 constexpr std::size_t maxFileBytes = mebibyte;
 
-// What a load found out about a settings file that later saves must respect. Kept for the life of
-// the process, by the path the caller names.
+// What this process knows about a settings file, which later saves must respect. Kept for the life
+// of the process, by the path the caller names.
 struct FileState {
     bool neverSave = false;            // exists but could not be read: never replace it
     std::optional<std::string> keep;   // the original to keep as .bad before the first save
+    // The file as this process last read or wrote it, so that a save can tell a hand edit made
+    // meanwhile from its own last write. Nothing until a load or save; "missing" is known too.
+    enum class Seen { nothing, missing, contents } seen = Seen::nothing;
+    std::string seenBytes;
+
+    void saw(const FileContents& contents) {
+        seen = contents.error == ReadError::missing ? Seen::missing : Seen::contents;
+        seenBytes = contents.bytes;
+    }
 };
 
 std::map<std::string, FileState>& fileStates() {
@@ -126,29 +135,49 @@ bool isTemporaryOf(const std::string& name, const std::string& base) {
 }
 
 // A save killed between creating its temporary file and the rename leaves the temporary file
-// behind; the next save takes it away. Only regular files of exactly that name form go.
+// behind, of the file itself or of its .bad copy; the next save takes it away. Only regular files
+// of exactly that name form go.
 void removeLeftoverTemporaries(const std::filesystem::path& file) {
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     const std::string base = file.filename().string();
+    const std::string bad = base + ".bad";
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
-        if (isTemporaryOf(name, base) && it->is_regular_file(ignored) && !it->is_symlink(ignored)) {
+        if ((isTemporaryOf(name, base) || isTemporaryOf(name, bad)) && it->is_regular_file(ignored) &&
+            !it->is_symlink(ignored)) {
             std::filesystem::remove(it->path(), ignored);
         }
     }
 }
 
+// What errno says, starting in lower case as log lines do.
+std::string reason(int error) {
+    std::string text = std::generic_category().message(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
 // Replaces file with bytes so that a reader sees either the old or the new contents, never a mix,
 // also across a crash: the new bytes reach the disk before the rename makes them the file.
-bool writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
+bool writeAtomically(const std::filesystem::path& file, const std::string& bytes, std::string& failure) {
     std::string tempPath = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        failure = reason(errno);
+        return false;
+    }
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tempPath.c_str(), file.c_str()) == 0;
+    if (!ok) failure = reason(errno);
+    if (::close(fd) != 0 && ok) {
+        failure = reason(errno);
+        ok = false;
+    }
+    if (ok && ::rename(tempPath.c_str(), file.c_str()) != 0) {
+        failure = reason(errno);
+        ok = false;
+    }
     if (!ok) {
         ::unlink(tempPath.c_str());
         return false;
@@ -270,6 +299,7 @@ Config Config::load(bool save, const std::filesystem::path& file) {
         }
         return Config{};
     }
+    state.saw(contents);
     if (contents.error == ReadError::missing) {
         Config result;
         if (save) result.save(file);
@@ -300,35 +330,70 @@ Config Config::load(bool save, const std::filesystem::path& file) {
 bool Config::save() const { return save(url()); }
 
 bool Config::save(const std::filesystem::path& file) const {
+    std::string ignored;
+    return save(file, ignored);
+}
+
+bool Config::save(const std::filesystem::path& file, std::string& failure) const {
     // JSON has no NaN or infinity; writing them as null would make the whole file invalid on the
     // next load, so such a record is not saved and the last good file stays.
     bool writable = true;
     Config copy = *this;
     forEachField(copy, [&](const char*, const auto& field) { writable = writable && finite(field); });
-    if (!writable) return false;
+    if (!writable) {
+        failure = "a setting is not a finite number";
+        return false;
+    }
 
-    auto found = fileStates().find(file.string());
-    FileState* state = found != fileStates().end() ? &found->second : nullptr;
-    if (state != nullptr && state->neverSave) return false;
+    FileState& state = fileStates()[file.string()];
+    if (state.neverSave) {
+        failure = "config.json could not be read when the program started";
+        return false;
+    }
 
     std::string bytes;
     try {
         bytes = encoded();
     } catch (const std::exception&) {
-        return false;  // a displayName that is not UTF-8 cannot be written as JSON
+        failure = "the display name is not UTF-8";  // the only string: JSON holds UTF-8 alone
+        return false;
     }
     const std::filesystem::path target = throughLinks(file);
     std::error_code ignored;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
     removeLeftoverTemporaries(target);
-    if (state != nullptr && state->keep) {
-        // The user's own file goes aside whole before anything replaces it.
-        std::filesystem::path bad = target;
-        bad += ".bad";
-        if (!writeAtomically(bad, *state->keep)) return false;
-        state->keep.reset();
+
+    // The file as it is now: a hand edit made since we last read or wrote it is not ours to drop.
+    const FileContents now = readRegularFile(target, maxFileBytes);
+    if (now.error != ReadError::none && now.error != ReadError::missing) {
+        failure = "config.json cannot be read: " + std::string(reasonText(now.error));
+        return false;
     }
-    return writeAtomically(target, bytes);
+    std::filesystem::path bad = target;
+    bad += ".bad";
+    const bool changedOnDisk = state.seen != FileState::Seen::nothing && now.error == ReadError::none &&
+                               (state.seen == FileState::Seen::missing || now.bytes != state.seenBytes) &&
+                               now.bytes != bytes;
+    if (changedOnDisk) {
+        if (!writeAtomically(bad, now.bytes, failure)) {
+            failure = "cannot keep the changed config.json as config.json.bad: " + failure;
+            return false;
+        }
+        // Supersedes an older original: the newest hand edit is the one the user cares about.
+        state.keep.reset();
+        log("config.json was changed by hand while running; kept it as config.json.bad before saving");
+    } else if (state.keep) {
+        // The user's own file goes aside whole before anything replaces it.
+        if (!writeAtomically(bad, *state.keep, failure)) {
+            failure = "cannot keep the original as config.json.bad: " + failure;
+            return false;
+        }
+        state.keep.reset();
+    }
+    if (!writeAtomically(target, bytes, failure)) return false;
+    state.seen = FileState::Seen::contents;
+    state.seenBytes = std::move(bytes);
+    return true;
 }
 
 }  // namespace quorvia

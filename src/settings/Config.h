@@ -81,11 +81,13 @@ struct Config {
 
     // Writes the record atomically (temporary file, fsync, rename), through a symbolic link to
     // the file it names, and removes temporary files that a killed save left. Returns whether the
-    // file was replaced; on any failure the old file stays whole. Callers may ignore the result:
-    // saving never logs. A record holding NaN or infinity cannot be written as JSON and is not
-    // saved.
+    // file was replaced; on any failure the old file stays whole and `failure` says why. Saving
+    // never logs, except when a file changed by hand since this process last read or wrote it is
+    // kept as config.json.bad before the save. A record holding NaN or infinity cannot be written
+    // as JSON and is not saved.
     bool save() const;
     bool save(const std::filesystem::path& file) const;
+    bool save(const std::filesystem::path& file, std::string& failure) const;
 
     // The JSON object with all 32 keys.
     nlohmann::json toJson() const;

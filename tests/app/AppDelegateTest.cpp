@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,36 @@ TEST_F(AppDelegateTest, SettingsApplyEverywhereAndAreSavedOnceHalfASecondAfterTh
     clock.advance(0.02);
     EXPECT_EQ(log.count("settings saved"), 1u);
     EXPECT_EQ(savedConfig().scrollSpeed, 3);
+}
+
+TEST_F(AppDelegateTest, ASaveThatFailsSaysSoInsteadOfSettingsSaved) {
+    const std::filesystem::path file = folder / "settings" / "config.json";
+    struct Row {
+        const char* name;
+        std::function<void()> inTheWay;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"a folder", [&] { std::filesystem::create_directory(file); },
+         "settings not saved (config.json cannot be read: not a regular file)"},
+        {"a file too large to be settings",
+         [&] { std::ofstream(file, std::ios::binary) << std::string(2 * 1024 * 1024, ' '); },
+         "settings not saved (config.json cannot be read: too large)"},
+    };
+    delegate->launch();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(file);
+        row.inTheWay();
+        log.lines.clear();
+        Config changed = delegate->config();
+        changed.scrollSpeed += 1;
+        delegate->changeSettings(changed);
+        clock.advance(0.6);
+        EXPECT_EQ(log.count("settings saved"), 0u);
+        EXPECT_EQ(log.count(row.line), 1u) << ::testing::PrintToString(log.lines);
+    }
+    EXPECT_TRUE(std::filesystem::file_size(file) == 2u * 1024 * 1024) << "what was in the way stays";
 }
 
 TEST_F(AppDelegateTest, TheDisplayMenuChecksTheChoiceAndAChoiceIsSaved) {

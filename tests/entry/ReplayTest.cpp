@@ -19,6 +19,7 @@
 #include "entry/Replay.h"
 #include "gestures/EngineHarness.h"
 #include "platform/sim/VirtualScheduler.h"
+#include "settings/Files.h"
 #include "settings/Log.h"
 
 namespace quorvia::testing {
@@ -206,6 +207,20 @@ TEST_F(ReplayTool, AOneFrameScriptOnAnyTimeBaseLastsNoTimeAndIsReleasedBySilence
     EXPECT_THAT(r.err, HasSubstr("no touch reports for "));
     EXPECT_GE(seconds_, 2.5);
     EXPECT_LT(seconds_, 4.0);
+}
+
+// A frame line may be as long as a script may be; its contacts cost the engine time in
+// proportion to their number.
+TEST_F(ReplayTool, AFrameLineOfOverAMebibyteWithAHundredThousandContactsReplays) {
+    constexpr int contacts = 100000;
+    std::string line = "0 contacts=" + std::to_string(contacts);
+    for (int i = 0; i < contacts; ++i) line += " #" + std::to_string(64 * i) + "(2000,1000)";
+    ASSERT_GT(line.size(), mebibyte);
+    const RunResult r = replay(line + "\n0.01 contacts=0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(lines(r.out), ElementsAre("replaying 2 frames over 0.01 s (scrollable=true)", "replay done"));
+    EXPECT_THAT(r.err, HasSubstr("palm detected (100000 contacts); ignoring until lifted"));
+    EXPECT_LT(seconds_, 0.01 + 2.5 + 1.5);
 }
 
 TEST_F(ReplayTool, FailuresPrintOneLineWhyAndExitWith1) {

@@ -71,6 +71,12 @@ public:
         next_ = next_ + 1 == frames_.size() ? 0 : next_ + 1;
     }
 
+    // A frame of the caller's, 1/120 s after the last one.
+    void step(FrameView frame) {
+        clock_.advance(1.0 / frameRate);
+        engine_.handle(frame);
+    }
+
     GestureEngine& engine() { return engine_; }
     const SilentOutput& output() const { return output_; }
 

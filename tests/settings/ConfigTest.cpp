@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -347,15 +348,73 @@ TEST_F(ConfigFileTest, SymbolicLinkIsWrittenThroughNotReplaced) {
 }
 
 TEST_F(ConfigFileTest, SaveRemovesTemporaryFilesAKilledSaveLeft) {
-    for (const char* name : {"config.json.a1B2c3", "config.json.zzzzzz"}) std::ofstream(folder / name) << "{";
+    // The file's and its .bad copy's.
+    for (const char* name : {"config.json.a1B2c3", "config.json.zzzzzz", "config.json.bad.Q9w8E7"}) {
+        std::ofstream(folder / name) << "{";
+    }
     // Not ours: other names, and a folder of the temporary form.
-    for (const char* name : {"config.json.bad", "config.json.backup1", "notes.a1B2c3"}) std::ofstream(folder / name) << "x";
+    for (const char* name : {"config.json.bad", "config.json.backup1", "config.json.bad.old", "notes.a1B2c3"}) {
+        std::ofstream(folder / name) << "x";
+    }
     fs::create_directories(folder / "config.json.dir123");
     ASSERT_TRUE(Config{}.save(file));
     std::vector<std::string> names = folderEntries();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"config.json", "config.json.backup1", "config.json.bad",
-                                               "config.json.dir123", "notes.a1B2c3"}));
+                                               "config.json.bad.old", "config.json.dir123", "notes.a1B2c3"}));
+}
+
+// The user edits config.json while the program runs, then changes a setting in the window.
+TEST_F(ConfigFileTest, HandEditMadeWhileRunningIsKeptAsBadBeforeTheNextSave) {
+    const std::string line = "config.json was changed by hand while running; kept it as config.json.bad before saving";
+    Config changed;
+    changed.scrollSpeed = 3;
+    struct Row {
+        const char* name;
+        std::function<void()> edit;  // after the load
+        std::optional<std::string> bad;
+    };
+    const std::string handEdit = R"({"rawMinX": 300, "swapXY": true})";
+    const Row rows[] = {
+        {"calibration edited", [&] { write(handEdit); }, handEdit},
+        {"made unreadable by a typo", [&] { write("{\"rawMinX\": 300,"); }, "{\"rawMinX\": 300,"},
+        {"not touched", [] {}, std::nullopt},
+        {"removed", [&] { fs::remove(file); }, std::nullopt},
+        {"edited into what the save writes", [&] { write(changed.encoded()); }, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(folder / "config.json.bad");
+        fs::remove(file);
+        ASSERT_EQ(Config::load(true, file), Config{});
+        row.edit();
+        logged.clear();
+        ASSERT_TRUE(changed.save(file));
+        EXPECT_EQ(Config::load(false, file), changed);
+        if (row.bad) {
+            EXPECT_EQ(testing::readFile((folder / "config.json.bad").string()), *row.bad);
+            EXPECT_EQ(logged, std::vector<std::string>{line});
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "config.json.bad"));
+            EXPECT_TRUE(logged.empty());
+        }
+    }
+
+    // The program's own saves are no hand edits, and neither is a file the user created before
+    // a load that found none.
+    fs::remove(folder / "config.json.bad");
+    logged.clear();
+    Config again = changed;
+    again.momentum = false;
+    ASSERT_TRUE(again.save(file));
+    ASSERT_TRUE(changed.save(file));
+    EXPECT_FALSE(fs::exists(folder / "config.json.bad"));
+    fs::remove(file);
+    EXPECT_EQ(Config::load(false, file), Config{});
+    write(handEdit);
+    ASSERT_TRUE(changed.save(file));
+    EXPECT_EQ(testing::readFile((folder / "config.json.bad").string()), handEdit);
+    EXPECT_EQ(logged, std::vector<std::string>{line});
 }
 
 TEST_F(ConfigFileTest, FileThatIsNotAJsonObjectGivesDefaultsAndIsLeftAlone) {

@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -32,8 +33,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view reopenRequest = "reopen\n";
 // A request is one short line; a peer that sends more, or nothing for this long, is dropped.
-constexpr qint64 maxRequestBytes = 64;
+constexpr std::size_t maxRequestBytes = 64;
 constexpr int requestTimeoutMilliseconds = 2000;
+// How long accepting rests after the process ran out of descriptors with no connection of ours to
+// give up, or after the listening socket failed.
+constexpr int retryMilliseconds = 1000;
 // How often a second copy tries again while the lock holder is not listening yet.
 constexpr std::chrono::milliseconds connectRetryInterval{20};
 
@@ -95,26 +99,40 @@ bool sendAndAwaitHangUp(int fd, Clock::time_point deadline) {
     }
 }
 
-// The socket is user-only; the peer's credentials are checked as well, so a runtime folder whose
-// permissions someone loosened still lets no other user's process bring our window up.
-bool fromThisUser(const QLocalSocket& peer) {
+// The user whose process is at the other end of a connected socket: for a server, the user who
+// connected; for a client, the user who listens. Nothing when the kernel does not say.
+std::optional<uid_t> peerUser(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    const int fd = static_cast<int>(peer.socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+    return credentials.uid;
+}
+
+// The socket is user-only; the peer's credentials are checked as well, so a runtime folder whose
+// permissions someone loosened still lets no other user's process bring our window up.
+bool fromThisUser(int fd) {
+    const std::optional<uid_t> user = peerUser(fd);
+    if (!user) {
         log("reopen request refused: its sender is unknown");
         return false;
     }
-    if (credentials.uid != ::geteuid()) {
-        log("reopen request from user " + std::to_string(credentials.uid) + " refused");
+    if (*user != ::geteuid()) {
+        log("reopen request from user " + std::to_string(*user) + " refused");
         return false;
     }
     return true;
 }
 
-void drop(QLocalSocket* peer) {
-    peer->abort();
-    peer->deleteLater();
+bool addressOf(const fs::path& path, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    const std::string& text = path.native();
+    if (text.size() >= sizeof address.sun_path) {
+        log("reopen socket path too long: " + text);
+        return false;
+    }
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
 }
 
 }  // namespace
@@ -180,18 +198,19 @@ bool SingleInstance::askFirstToComeForward(std::chrono::milliseconds patience) {
     const std::optional<fs::path> path = socketPath();
     if (!path) return false;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string& text = path->native();
-    if (text.size() >= sizeof address.sun_path) {
-        log("reopen socket path too long: " + text);
-        return false;
-    }
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    if (!addressOf(*path, address)) return false;
 
     const Clock::time_point deadline = Clock::now() + patience;
     const int fd = connectBefore(address, deadline);
     if (fd < 0) {
-        log("no running copy answers at " + text + " (" + reason(errno) + ")");
+        log("no running copy answers at " + path->string() + " (" + reason(errno) + ")");
+        return false;
+    }
+    // Whoever could write the folder could have put a socket there: ours only talk to our user.
+    if (const std::optional<uid_t> listener = peerUser(fd); !listener || *listener != ::geteuid()) {
+        ::close(fd);
+        log("the reopen socket at " + path->string() + " belongs to " +
+            (listener ? "user " + std::to_string(*listener) : std::string("an unknown user")) + "; not asking it");
         return false;
     }
     const bool answered = sendAndAwaitHangUp(fd, deadline);
@@ -205,11 +224,30 @@ void SingleInstance::yieldToRunningCopy(bool launchedByAgent) {
     log(Brand::name() + " is already running; this copy quits");
 }
 
-SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() = default;
+// One connection of a later copy, until it has sent its line, hung up or had its time.
+struct SingleInstance::Peer {
+    std::uint64_t serial = 0;  // tells this peer from a later one that got the same descriptor
+    int fd = -1;
+    std::string received;
+    QSocketNotifier* readable = nullptr;
+    QTimer* expiry = nullptr;
+};
+
+SingleInstance::SingleInstance() : context_(std::make_unique<QObject>()) {}
+
+SingleInstance::~SingleInstance() {
+    while (!peers_.empty()) closePeer(peers_.begin());
+    if (listener_ >= 0) {
+        closeListener();
+        // Still ours: the lock is held until the process ends, so no later copy has replaced it.
+        ::unlink(path_.c_str());
+    }
+}
 
 bool SingleInstance::listen(std::function<void()> onReopen) {
-    server_.reset();
+    if (retry_ != nullptr) retry_->stop();
+    while (!peers_.empty()) closePeer(peers_.begin());
+    closeListener();
     if (heldLock < 0) {
         log("not listening for reopen requests: this copy does not hold the lock");
         return false;
@@ -220,49 +258,174 @@ bool SingleInstance::listen(std::function<void()> onReopen) {
     }
     const std::optional<fs::path> path = socketPath();
     if (!path) return false;
-    const QString name = QString::fromStdString(path->string());
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket already there belongs to a copy that was killed before it
-    // could remove it; a live copy's socket is never reached here.
-    QLocalServer::removeServer(name);
-    if (!server->listen(name)) {
-        log("cannot listen for reopen requests at " + path->string() + " (" + server->errorString().toStdString() +
-            ")");
+    path_ = *path;
+    if (const std::string failure = openListener(); !failure.empty()) {
+        log("cannot listen for reopen requests at " + path_.string() + " (" + failure + ")");
         return false;
     }
     onReopen_ = std::move(onReopen);
-    QLocalServer* raw = server.get();
-    QObject::connect(raw, &QLocalServer::newConnection, raw, [this] { acceptConnections(); });
-    server_ = std::move(server);
     return true;
 }
 
+std::string SingleInstance::openListener() {
+    sockaddr_un address{};
+    if (!addressOf(path_, address)) return "path too long";
+    const auto fail = [](int fd) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        return reason(error);
+    };
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return fail(fd);
+    // We hold the lock, so a socket already there belongs to a copy that was killed before it
+    // could remove it; a live copy's socket is never reached here.
+    ::unlink(path_.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail(fd);
+    // User-only; the folder is private too, and every peer's user is checked besides.
+    if (::chmod(path_.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::unlink(path_.c_str());
+        errno = error;
+        return fail(fd);
+    }
+    listener_ = fd;
+    incoming_ = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
+    QObject::connect(incoming_, &QSocketNotifier::activated, context_.get(), [this] { acceptConnections(); });
+    return {};
+}
+
+void SingleInstance::closeListener() {
+    if (incoming_ != nullptr) {
+        incoming_->setEnabled(false);
+        QObject::disconnect(incoming_, nullptr, nullptr, nullptr);
+        incoming_->deleteLater();  // it may be emitting right now
+        incoming_ = nullptr;
+    }
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+}
+
+void SingleInstance::noteTrouble(const std::string& what) {
+    // Once: a flood would otherwise write a line for every connection it makes.
+    if (troubleLogged_) return;
+    troubleLogged_ = true;
+    log(what);
+}
+
+void SingleInstance::tryAgainLater(bool reopenListener) {
+    if (incoming_ != nullptr) incoming_->setEnabled(false);
+    if (retry_ == nullptr) {
+        retry_ = new QTimer(context_.get());
+        retry_->setSingleShot(true);
+    }
+    retry_->disconnect();
+    QObject::connect(retry_, &QTimer::timeout, context_.get(), [this, reopenListener] {
+        if (reopenListener) {
+            closeListener();
+            // Said once already; a socket that cannot be made now may be made later.
+            if (!openListener().empty()) return tryAgainLater(true);
+        }
+        incoming_->setEnabled(true);
+        // What waited meanwhile; the notifier only reports what comes from now on otherwise.
+        acceptConnections();
+    });
+    retry_->start(retryMilliseconds);
+}
+
 void SingleInstance::acceptConnections() {
-    while (QLocalSocket* peer = server_->nextPendingConnection()) {
-        if (!fromThisUser(*peer)) {
-            drop(peer);
+    // A bounded number per turn, so that a flood of connections cannot hold the event loop.
+    for (std::size_t turn = 0; turn < 4 * maxPeers && listener_ >= 0; ++turn) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            admit(fd);
             continue;
         }
-        peer->setReadBufferSize(maxRequestBytes);
-        QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(requestTimeoutMilliseconds, peer, [peer] { drop(peer); });
-        const auto read = [this, peer] {
-            if (!peer->canReadLine()) {
-                if (peer->bytesAvailable() >= maxRequestBytes) drop(peer);
-                return;
-            }
-            const QByteArray line = peer->readLine();
-            QPointer<QLocalSocket> alive(peer);
-            // Handled before we hang up: the asking copy waits for that, so once it has quit the
-            // window is on its way.
-            if (line.toStdString() == reopenRequest && onReopen_) onReopen_();
-            if (alive) drop(peer);
-        };
-        QObject::connect(peer, &QLocalSocket::readyRead, peer, read);
-        // Bytes that arrived with the connection may already be buffered.
-        if (peer->bytesAvailable() > 0) read();
+        const int error = errno;
+        switch (error) {
+            case EAGAIN: return;
+            case EINTR:
+            case ECONNABORTED:
+            case EPROTO: continue;  // this connection is gone; the next may be fine
+            case EMFILE:
+            case ENFILE:
+            case ENOBUFS:
+            case ENOMEM:
+                noteTrouble("cannot accept reopen requests (" + reason(error) + "); trying again");
+                // Our own oldest connection makes room; with none to give up, wait a while.
+                if (!peers_.empty()) {
+                    closePeer(peers_.begin());
+                    continue;
+                }
+                return tryAgainLater(false);
+            default:
+                // The listening socket itself failed: a new one, a little later.
+                noteTrouble("cannot accept reopen requests (" + reason(error) + "); listening again");
+                return tryAgainLater(true);
+        }
     }
+}
+
+void SingleInstance::admit(int fd) {
+    if (!fromThisUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    if (peers_.size() >= maxPeers) closePeer(peers_.begin());
+    peers_.push_back(Peer{++serial_, fd, {}, nullptr, nullptr});
+    const Peers::iterator peer = std::prev(peers_.end());
+    // A copy writes its request as soon as it is connected, so it is usually here already.
+    if (!readFrom(peer)) return;
+    peer->readable = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
+    QObject::connect(peer->readable, &QSocketNotifier::activated, context_.get(), [this, peer] { readFrom(peer); });
+    peer->expiry = new QTimer(context_.get());
+    peer->expiry->setSingleShot(true);
+    QObject::connect(peer->expiry, &QTimer::timeout, context_.get(), [this, peer] { closePeer(peer); });
+    peer->expiry->start(requestTimeoutMilliseconds);
+}
+
+bool SingleInstance::readFrom(Peers::iterator peer) {
+    char buffer[maxRequestBytes];
+    for (;;) {
+        const ssize_t n = ::recv(peer->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        if (n <= 0) break;  // hung up, or failed, before a whole line
+        peer->received.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = peer->received.find('\n');
+        if (end == std::string::npos) {
+            if (peer->received.size() >= maxRequestBytes) break;
+            continue;
+        }
+        const bool reopen = std::string_view(peer->received).substr(0, end + 1) == reopenRequest;
+        if (reopen && onReopen_) {
+            // Handled before we hang up: the asking copy waits for that, so once it has quit the
+            // window is on its way. The handler may run the event loop, which may end this peer.
+            const std::uint64_t serial = peer->serial;
+            if (peer->readable != nullptr) peer->readable->setEnabled(false);
+            onReopen_();
+            const auto same = [serial](const Peer& p) { return p.serial == serial; };
+            if (std::none_of(peers_.begin(), peers_.end(), same)) return false;
+        }
+        break;
+    }
+    closePeer(peer);
+    return false;
+}
+
+void SingleInstance::closePeer(Peers::iterator peer) {
+    // Called from the peer's own notifier or timer as well: both go once they have returned.
+    if (peer->readable != nullptr) {
+        peer->readable->setEnabled(false);
+        QObject::disconnect(peer->readable, nullptr, nullptr, nullptr);
+        peer->readable->deleteLater();
+    }
+    if (peer->expiry != nullptr) {
+        peer->expiry->stop();
+        QObject::disconnect(peer->expiry, nullptr, nullptr, nullptr);
+        peer->expiry->deleteLater();
+    }
+    if (peer->fd >= 0) ::close(peer->fd);
+    peers_.erase(peer);
 }
 
 }  // namespace quorvia

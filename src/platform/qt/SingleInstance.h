@@ -3,16 +3,22 @@
 // The first copy takes an advisory lock on "running.lock" in the settings folder and keeps it
 // until the process ends; the kernel drops it however the process ends, so a crash leaves no stale
 // lock. The lock holder listens on a user-only local socket; a copy that finds the lock taken
-// writes "reopen" there, so the running copy shows its window, and quits.
+// writes "reopen" there, so the running copy shows its window, and quits. Each side checks that
+// the other runs as the same user.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
+#include <string>
 
-class QLocalServer;
+class QObject;
+class QSocketNotifier;
+class QTimer;
 
 namespace quorvia {
 
@@ -39,7 +45,8 @@ public:
     static constexpr std::chrono::milliseconds defaultPatience{3000};
 
     // Connects to the running copy, writes "reopen" and waits until it hangs up, so when this
-    // returns true the request has been handled. False, with one log line, when no copy answered.
+    // returns true the request has been handled. False, with one log line, when no copy answered
+    // or the socket's listener is another user.
     static bool askFirstToComeForward(std::chrono::milliseconds patience = defaultPatience);
 
     // What a copy that found another one running does before it quits with status 0: asks the
@@ -56,13 +63,38 @@ public:
     // each one. Needs an application object and the lock (acquire() gave first): only the lock
     // holder may replace the socket that a killed copy left. False, with one log line, when it
     // cannot listen; the application runs on without it. Stops when this object is destroyed.
+    // Whatever clients do (hold connections, exhaust the open-file limit), it goes on listening.
     bool listen(std::function<void()> onReopen);
 
-private:
-    void acceptConnections();
+    // Connections served at once; the oldest gives way to a new one.
+    static constexpr std::size_t maxPeers = 8;
 
-    std::unique_ptr<QLocalServer> server_;
+private:
+    struct Peer;
+    using Peers = std::list<Peer>;
+
+    // Binds and listens at path_; empty on success, else why not.
+    std::string openListener();
+    void closeListener();
+    void acceptConnections();
+    void admit(int fd);
+    // Reads what the peer sent and acts on a whole line; false when the peer is closed now.
+    bool readFrom(Peers::iterator peer);
+    void closePeer(Peers::iterator peer);
+    void tryAgainLater(bool reopenListener);
+    void noteTrouble(const std::string& what);
+
+    std::filesystem::path path_;
     std::function<void()> onReopen_;
+    // Parent of every Qt object below, so that those handed to deleteLater while they emit are
+    // gone with this object at the latest.
+    std::unique_ptr<QObject> context_;
+    int listener_ = -1;
+    QSocketNotifier* incoming_ = nullptr;
+    QTimer* retry_ = nullptr;
+    Peers peers_;  // oldest first
+    std::uint64_t serial_ = 0;
+    bool troubleLogged_ = false;
 };
 
 }  // namespace quorvia

@@ -3,6 +3,8 @@
 #include "platform/qt/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -160,6 +162,40 @@ TEST_F(SingleInstanceTest, SocketOfAKilledCopyIsReplacedByTheNextFirstCopy) {
     EXPECT_EQ(next.out(), "locked\nfirst\nreopen\n");
 }
 
+// A client holding many connections once made accept fail for want of descriptors, and the
+// running copy then closed its socket for good. Here the copy has three descriptors to spare.
+TEST_F(SingleInstanceTest, ConnectionFloodUnderALowOpenFileLimitNeverSilencesTheRunningCopy) {
+    Subprocess& first = startFirst({"--spare-files", "3"});
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+    std::vector<int> flood;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        // Held open and silent; some may find the queue full, which is no matter.
+        (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        flood.push_back(fd);
+    }
+    const std::string trouble = "cannot accept reopen requests (too many open files)";
+    EXPECT_TRUE(first.readUntil([&] { return first.err().find(trouble) != std::string::npos; }, 10))
+        << "the flood did not reach the limit: " << first.err();
+
+    // While the flood still holds its connections, and after it has gone.
+    Subprocess& during = start();
+    EXPECT_TRUE(exitedWithZero(during.wait(30))) << during.err();
+    EXPECT_EQ(during.err().find("answer"), std::string::npos) << during.err();
+    for (const int fd : flood) ::close(fd);
+    Subprocess& after = start();
+    EXPECT_TRUE(exitedWithZero(after.wait(30))) << after.err();
+    EXPECT_EQ(after.err().find("answer"), std::string::npos) << after.err();
+
+    first.readUntil([&] { return count(first.out(), "reopen") >= 2; }, 10);
+    EXPECT_EQ(first.out(), "first\nreopen\nreopen\n");
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(socket())));
+    EXPECT_EQ(first.err().find(trouble), first.err().rfind(trouble)) << "logged once: " << first.err();
+}
+
 TEST_F(SingleInstanceTest, CopyStartedByTheAgentQuitsWithoutAskingForward) {
     Subprocess& first = startFirst();
     Subprocess& byAgent = start({"--by-agent"});
@@ -238,6 +274,66 @@ TEST_F(SingleInstanceTest, ReopenRequestFromAnotherUserIsRefused) {
     first.readUntil([&] { return count(first.out(), "reopen") >= 1; }, 10);
     EXPECT_EQ(first.out(), "first\nreopen\n");
     EXPECT_NE(first.err().find("reopen request from user 0 refused"), std::string::npos) << first.err();
+}
+
+// Another user's program listening at our path (a runtime folder others may write) must not get
+// our request. Here the test holds the lock, nobody's plain listener takes the socket's place and
+// reports what it received, and root starts a copy.
+TEST_F(SingleInstanceTest, SecondCopySendsNothingToASocketOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    ASSERT_EQ(::chown(runtime.c_str(), nobody, nobody), 0);
+    fs::create_directories(config / Brand::name());
+    const int lock = ::open((config / Brand::name() / "running.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    int report[2];
+    int ready[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t planter = ::fork();
+    ASSERT_GE(planter, 0);
+    if (planter == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+            ::_exit(11);
+        }
+        (void)::write(ready[1], "l", 1);
+        const int peer = ::accept(fd, nullptr, nullptr);
+        char bytes[64];
+        ssize_t n = 0;
+        while (peer >= 0 && (n = ::read(peer, bytes, sizeof bytes)) > 0) (void)::write(report[1], bytes, static_cast<std::size_t>(n));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(ready[1]);
+    char listening = 0;
+    ASSERT_EQ(::read(ready[0], &listening, 1), 1);
+
+    Subprocess& second = start();
+    EXPECT_TRUE(exitedWithZero(second.wait(30))) << second.err();
+    EXPECT_NE(second.err().find("the reopen socket at " + socket().string() + " belongs to user " +
+                                std::to_string(nobody) + "; not asking it"),
+              std::string::npos)
+        << second.err();
+    EXPECT_NE(second.err().find(quitLine()), std::string::npos) << second.err();
+
+    std::string received;
+    char bytes[64];
+    ssize_t n = 0;
+    while ((n = ::read(report[0], bytes, sizeof bytes)) > 0) received.append(bytes, static_cast<std::size_t>(n));
+    EXPECT_EQ(received, "") << "the planted socket heard from us";
+    int status = 0;
+    ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+    EXPECT_TRUE(exitedWithZero(status)) << status;
+    ::close(report[0]);
+    ::close(ready[0]);
+    ::close(lock);
 }
 
 TEST_F(SingleInstanceTest, LockStaysOutOfProgramsTheFirstCopyStarts) {

@@ -40,8 +40,18 @@ public:
     bool installedByPackage() override;
     std::string moveProgramToTrash() override;
 
+    // The uninstall question as confirmUninstall() asks it, for tests and pictures.
+    static std::unique_ptr<QMessageBox> uninstallBox(const std::string& message, const std::string& detail,
+                                                     const std::string& command);
+    // The box that says where the log is; none until openLog() found no program.
+    QMessageBox* logBox() const;
+
 private:
+    void sayWhereTheLogIs();
+
     std::unique_ptr<AccessibilityStatusWatch> accessibility_;
+    QPointer<QProcess> opener_;
+    QPointer<QMessageBox> logBox_;
 };
 
 }  // namespace quorvia

@@ -273,6 +273,55 @@ TEST_F(DriverTest, ATwoFingerSwipeScrollsTheWindow) {
     EXPECT_THAT(window->out(), ::testing::Not(HasSubstr("press"))) << "a swipe is no click";
 }
 
+// Real editors from Debian with their documents in tabs, two GTK 3 (whose notebooks end the
+// toolkit's hit test at the tabs) and one Qt: a one-finger swipe over the text scrolls it (the
+// probe finds the text's scroll pane) instead of selecting lines.
+TEST_F(DriverTest, AOneFingerSwipeOverRealEditorsTextScrollsIt) {
+    QUORVIA_IN_TESTBED();
+    const std::vector<std::string> editors{"/usr/bin/mousepad", "/usr/bin/gedit", "/usr/bin/featherpad"};
+    for (const std::string& editor : editors) QUORVIA_NEEDS(::access(editor.c_str(), X_OK) == 0, editor);
+    const FakeDevice device = plugIn();
+    Subprocess bus({"/usr/bin/env", "XDG_RUNTIME_DIR=" + (home / "runtime").string(), "DISPLAY=" + server->name(),
+                    "GSETTINGS_BACKEND=memory", "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForOut("\n", 10)) << bus.err();
+    const std::string address = bus.out().substr(0, bus.out().find('\n'));
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);  // the driver's, as a desktop session gives it
+    // The accessibility bus, started and turned on as a desktop does when the user asks for it.
+    Subprocess({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                "org.a11y.Bus.GetAddress"})
+        .wait(10);
+    Subprocess({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                "variant:boolean:true"})
+        .wait(10);
+    // Two long documents, so the editor shows tabs and whichever it puts in front scrolls.
+    for (const char* name : {"first.txt", "second.txt"}) {
+        std::ofstream text(home / name);
+        for (int line = 1; line <= 2000; ++line) text << name << ": line " << line << " of a long text\n";
+    }
+
+    const HIDField& x = layout.slots[0].x;
+    const HIDField& y = layout.slots[0].y;
+    const std::int64_t step = (y.logicalMax - y.logicalMin) / 100;
+    for (const std::string& editor : editors) {
+        SCOPED_TRACE(editor);
+        Subprocess program({"/usr/bin/env", "DISPLAY=" + server->name(), "HOME=" + home.string(),
+                            "XDG_CONFIG_HOME=" + (home / "config").string(),
+                            "XDG_RUNTIME_DIR=" + (home / "runtime").string(), "GSETTINGS_BACKEND=memory",
+                            "DBUS_SESSION_BUS_ADDRESS=" + address, editor, (home / "first.txt").string(),
+                            (home / "second.txt").string()});
+        pause(4);  // the editor maps its window at the top left and joins the accessibility bus
+        startDriver();
+        ASSERT_TRUE(waitForLog("touch screen connected: Fake Panel")) << driver->err();
+        for (int k = 0; k < 15; ++k) send(device, {{1, along(x, 0.2), along(y, 0.5) - k * step}});
+        send(device, {});
+        EXPECT_TRUE(waitForLog("one-finger scroll started")) << driver->err();
+        EXPECT_THAT(driver->err(), ::testing::Not(HasSubstr("drag started")));
+        driver.reset();
+    }
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 TEST_F(DriverTest, UnpluggingTheScreenInTheMiddleOfADragReleasesTheButton) {
     QUORVIA_IN_TESTBED();
     const FakeDevice device = plugIn();

@@ -25,6 +25,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/XvfbServer.h"
+#include "AccessibleSession.h"
 #include "probes/DesktopProbes.h"
 
 namespace {
@@ -52,27 +53,8 @@ int measure(const char* probeWindow, int count) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 2;
     }
-    char pattern[] = "/tmp/quorvia-probe-latency-XXXXXX";
-    const char* runtimeDir = ::mkdtemp(pattern);  // 0700, as the bus and Qt want it
-    if (runtimeDir == nullptr) return 2;
-    const std::unique_ptr<const char, void (*)(const char*)> removeRuntimeDir(runtimeDir, [](const char* dir) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    });
-    ::setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-    ::setenv("DISPLAY", xvfb.name().c_str(), 1);
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    Subprocess bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
-    if (!bus.waitForOut("\n", 10)) {
-        std::fprintf(stderr, "dbus-daemon did not start\n");
-        return 2;
-    }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.out().substr(0, bus.out().find('\n')).c_str(), 1);
-    Subprocess({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                "org.a11y.Bus.GetAddress"})
-        .wait(10);
+    const quorvia::testing::AccessibleSession session(xvfb.name(), "probe-latency");
+    if (!session.started()) return 2;
 
     Subprocess window({probeWindow});
     if (!window.waitForOut("ready\n", 15)) {

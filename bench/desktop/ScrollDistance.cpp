@@ -47,6 +47,7 @@
 #include "platform/x11/X11EventOutput.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/XvfbServer.h"
+#include "AccessibleSession.h"
 #include "probes/DesktopProbes.h"
 
 // clang-format off
@@ -355,32 +356,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 2;
     }
-    char pattern[] = "/tmp/quorvia-scroll-distance-XXXXXX";
-    const char* runtimeDir = ::mkdtemp(pattern);
-    if (runtimeDir == nullptr) return 2;
-    const std::unique_ptr<const char, void (*)(const char*)> removeRuntimeDir(runtimeDir, [](const char* dir) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    });
-    const std::string home = std::string(runtimeDir) + "/home";
+    const quorvia::testing::AccessibleSession session(xvfb.name(), "scroll-distance");
+    if (!session.started()) return 2;
+    // The applications' settings and recent files stay in the session's folder.
+    const std::string home = session.runtimeDir() + "/home";
     std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);  // the applications' settings and recent files stay here
+    ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-    ::setenv("DISPLAY", xvfb.name().c_str(), 1);
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    Subprocess bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
-    if (!bus.waitForOut("\n", 10)) {
-        std::fprintf(stderr, "dbus-daemon did not start\n");
-        return 2;
-    }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.out().substr(0, bus.out().find('\n')).c_str(), 1);
-    Subprocess({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                "org.a11y.Bus.GetAddress"})
-        .wait(10);
     const auto connection = quorvia::X11Connection::open(xvfb.name());
     if (!connection) return 2;
 

@@ -1,9 +1,20 @@
 # Fails when a source of a portable layer includes a header of a platform: Qt, X11, Linux kernel
-# interfaces, udev, or our own platform ports. Run by the build before the layer compiles.
-#   cmake -DLAYER=name -DFILES="a.cpp|b.h" -DSTAMP=file -P CheckLayerIncludes.cmake
-set(forbidden
-  "<Q[A-Za-z]*>" "<Qt[A-Za-z]*/" "<X11/" "<linux/" "<libudev.h>" "<libevdev/" "<atspi/" "<dbus/"
-  "\"platform/(qt|linux|x11|atspi)/")
+# interfaces, udev, or our own platform ports. With OWN set, the layer is the platform folder of
+# that name: it may use its system's headers, but no other platform folder's (they are put
+# together in src/entry only). Run by the build before the layer compiles.
+#   cmake -DLAYER=name [-DOWN=folder] -DFILES="a.cpp|b.h" -DSTAMP=file -P CheckLayerIncludes.cmake
+if(OWN)
+  set(others qt linux x11 atspi sim)
+  list(REMOVE_ITEM others ${OWN})
+  string(REPLACE ";" "|" others "${others}")
+  set(forbidden "\"platform/(${others})/")
+  set(what "headers of other platform folders")
+else()
+  set(forbidden
+    "<Q[A-Za-z]*>" "<Qt[A-Za-z]*/" "<X11/" "<linux/" "<libudev.h>" "<libevdev/" "<atspi/" "<dbus/"
+    "\"platform/(qt|linux|x11|atspi)/")
+  set(what "platform headers")
+endif()
 string(REPLACE "|" ";" FILES "${FILES}")
 set(faults "")
 foreach(file IN LISTS FILES)
@@ -17,6 +28,6 @@ foreach(file IN LISTS FILES)
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "The ${LAYER} layer must stay free of platform headers:${faults}")
+  message(FATAL_ERROR "The ${LAYER} layer must stay free of ${what}:${faults}")
 endif()
 file(TOUCH "${STAMP}")

@@ -24,7 +24,7 @@
 #include "hid/TouchLayout.h"
 #include "platform/linux/LinuxHidManager.h"
 #include "platform/linux/Testbed.h"
-#include "platform/qt/QtDisplays.h"
+#include "entry/SessionDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/sim/SimAppHost.h"
 #include "platform/sim/SimStatusMenu.h"
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("quorvia-latency-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     QtScheduler scheduler;
-    QtDisplays displays;
+    QtDisplays displays = sessionDisplays();
     const DesktopShortcuts& shortcuts = DesktopShortcuts::forDesktop("");
     const std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, displays, "");  // XTest
     if (!desktop) {

@@ -17,6 +17,7 @@
 #include "platform/x11/X11EventOutput.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11Pointer.h"
+#include "platform/x11/X11Scale.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -31,7 +32,7 @@ struct DesktopPorts::Parts {
     std::unique_ptr<X11Cursor> cursor;
     std::unique_ptr<X11Pointer> pointer;
     std::unique_ptr<X11EventTap> tap;
-    AtspiTree tree;
+    std::unique_ptr<AtspiTree> tree;
     std::unique_ptr<X11WindowStack> windows;
     std::unique_ptr<DesktopProbes> probes;
     QtLauncher launcher;
@@ -78,10 +79,11 @@ std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcu
     parts->pointer = std::make_unique<X11Pointer>(*parts->connection);
     parts->tap = std::make_unique<X11EventTap>(*parts->connection);
     parts->windows = std::make_unique<X11WindowStack>(*parts->connection);
-    parts->probes = std::make_unique<DesktopProbes>(parts->tree, *parts->windows, static_cast<std::int32_t>(::getpid()),
+    parts->tree = std::make_unique<AtspiTree>(X11Scale::pixelsPerPoint());
+    parts->probes = std::make_unique<DesktopProbes>(*parts->tree, *parts->windows, static_cast<std::int32_t>(::getpid()),
                                                     ownWindowScrolls);
     // Finding the accessibility bus now spares the first touch the wait.
-    parts->tree.reachBus();
+    parts->tree->reachBus();
     return std::unique_ptr<DesktopPorts>(new DesktopPorts(std::move(parts)));
 }
 

@@ -29,7 +29,7 @@
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPermissionRequests.h"
 #include "platform/qt/QtSetupFlag.h"
-#include "platform/qt/QtDisplays.h"
+#include "entry/SessionDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtStatusMenu.h"
 #include "platform/qt/SingleInstance.h"
@@ -91,7 +91,7 @@ int runDriver(int argc, char** argv) {
     }
 
     QtScheduler scheduler;
-    QtDisplays displays;
+    QtDisplays displays = sessionDisplays();
     const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
     std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, displays);
     if (!desktop) {

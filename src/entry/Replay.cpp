@@ -11,7 +11,7 @@
 #include "hid/TouchDecoder.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/GuiApplication.h"
-#include "platform/qt/QtDisplays.h"
+#include "entry/SessionDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "settings/Files.h"
 #include "settings/Log.h"
@@ -155,7 +155,7 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool
     // not count, so without a desktop the replay uses the made-up bounds.
     const bool desktop = ensureGuiApplication();
     QtScheduler scheduler;
-    QtDisplays displays;
+    QtDisplays displays = sessionDisplays();
     const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
     std::unique_ptr<DesktopPorts> ports;
     if (post) {

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/atspi/AtspiReply.h"
-#include "platform/x11/X11Scale.h"
 #include "settings/Clock.h"
 
 namespace quorvia {
@@ -151,7 +150,7 @@ struct AtspiTree::Reply {
     AtspiReply read() const { return AtspiReply(message); }
 };
 
-AtspiTree::AtspiTree() {
+AtspiTree::AtspiTree(double pixelsPerPoint) : pixelsPerPoint_(pixelsPerPoint > 0 ? pixelsPerPoint : 1.0) {
     // Qt's own D-Bus thread uses the same library: make it safe for both.
     dbus_threads_init_default();
 }
@@ -181,7 +180,7 @@ bool AtspiTree::reachBus() {
     return bus_ != nullptr;
 }
 
-DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point at) {
+DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point at) const {
     DBusMessage* message = nullptr;
     switch (method) {
         case Method::children: return methodCall(e.owner, e.path, accessibleInterface, "GetChildren");
@@ -204,7 +203,7 @@ DBusMessage* AtspiTree::request(const AccessibleElement& e, Method method, Point
         }
         case Method::childAt: {
             message = methodCall(e.owner, e.path, componentInterface, "GetAccessibleAtPoint");
-            const double scale = X11Scale::pixelsPerPoint();
+            const double scale = pixelsPerPoint_;
             const double x = std::floor(at.x * scale);
             const double y = std::floor(at.y * scale);
             if (!message || !(std::abs(x) < 2e9 && std::abs(y) < 2e9)) break;
@@ -347,7 +346,7 @@ AccessibleStates AtspiTree::states(const AccessibleElement& e) {
 std::optional<Rect> AtspiTree::extents(const AccessibleElement& e) {
     const std::optional<std::array<std::int32_t, 4>> box = answer(e, Method::extents).read().box();
     if (!box) return std::nullopt;
-    const double scale = X11Scale::pixelsPerPoint();
+    const double scale = pixelsPerPoint_;
     return Rect{(*box)[0] / scale, (*box)[1] / scale, (*box)[2] / scale, (*box)[3] / scale};
 }
 

@@ -3,11 +3,12 @@
 //
 // The bus is found through the session bus (org.a11y.Bus.GetAddress), or AT_SPI_BUS_ADDRESS, on
 // first use and again at most every reconnectSeconds while it is missing, so a desktop without it
-// answers "nothing" at once. A session without a bus is never given one. The tree keeps its own connection and waits for replies on the calling thread, without
-// running any event loop: every request is bounded by requestTimeoutMs. Requests announced with
-// expect() are sent together, so one probe costs a few round trips rather than one per read.
-// Positions are X11 root pixels on the bus and display points here: the one scale of X11Scale
-// converts.
+// answers "nothing" at once. A session without a bus is never given one. The tree keeps its own
+// connection and waits for replies on the calling thread, without running any event loop: every
+// request is bounded by requestTimeoutMs. Requests announced with expect() are sent together, so
+// one probe costs a few round trips rather than one per read.
+// Positions are pixels on the bus (X11 root pixels) and display points here: the scale given at
+// construction converts.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,9 @@ public:
     // widens it.
     int requestTimeout = requestTimeoutMs;
 
-    AtspiTree();
+    // `pixelsPerPoint`: bus positions are pixels of this many per display point (the X11 root
+    // window's one scale; 1 where positions are points already).
+    explicit AtspiTree(double pixelsPerPoint = 1.0);
     ~AtspiTree() override;
     AtspiTree(const AtspiTree&) = delete;
     AtspiTree& operator=(const AtspiTree&) = delete;
@@ -68,8 +71,10 @@ private:
     };
     struct Reply;
 
+    const double pixelsPerPoint_;
+
     // The request for one read; none when the element's names would not make a valid message.
-    static DBusMessage* request(const AccessibleElement& e, Method method, Point at);
+    DBusMessage* request(const AccessibleElement& e, Method method, Point at) const;
     void disconnect();
     // The request already sent for this read, or sent_.end().
     std::vector<Sent>::iterator find(const AccessibleElement& e, Method method, Point at);

@@ -8,20 +8,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <system_error>
 
 #include "input/HidMatching.h"
 #include "platform/linux/HidrawDevice.h"
-#include "platform/qt/EventLoop.h"
 #include "settings/Log.h"
 
 namespace quorvia {
 
 namespace {
+
+// Runs `work` on the main event loop after everything posted before it, in posting order.
+void postToMainLoop(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
 
 // The largest report hidraw hands out in one read (HID_MAX_BUFFER_SIZE); a longer one is cut.
 constexpr std::size_t maxReportBytes = 16384;
@@ -88,7 +96,6 @@ int LinuxHidManager::setUpUdev() {
         return -error;
     }
     monitor_ = monitor;
-    EventLoop::ensureApplication();
     monitorNotifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);
     QObject::connect(monitorNotifier_.get(), &QSocketNotifier::activated, [this] { monitorReadable(); });
     return 0;
@@ -148,7 +155,7 @@ int LinuxHidManager::open(HidOpenOptions options) {
     }
     // Reported from the event loop, as hot-plugged devices are, after the caller has finished
     // opening.
-    EventLoop::post([this, alive = std::weak_ptr<int>(alive_), present] {
+    postToMainLoop([this, alive = std::weak_ptr<int>(alive_), present] {
         if (alive.expired()) return;
         for (HidDevice id : present) {
             if (find(id) != nullptr && matched_) matched_(id);
@@ -235,7 +242,7 @@ void LinuxHidManager::release(Device& device) {
     if (device.notifier) {
         device.notifier->setEnabled(false);
         retired_.push_back(std::move(device.notifier));
-        EventLoop::post([this, alive = std::weak_ptr<int>(alive_)] {
+        postToMainLoop([this, alive = std::weak_ptr<int>(alive_)] {
             if (!alive.expired()) flushRetired();
         });
     }

@@ -1,5 +1,6 @@
 // The HID manager on Linux: hidraw devices found and watched through udev, read through the Qt
-// event loop, taken from the desktop by grabbing their input event nodes.
+// event loop (the Qt application must exist before open()), taken from the desktop by grabbing
+// their input event nodes.
 //
 // A device matches when its report descriptor has a top-level application collection with the
 // dictionary's usage and its HID_ID carries the dictionary's identifiers. "Exclusive" means that

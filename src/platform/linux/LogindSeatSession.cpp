@@ -10,7 +10,6 @@
 
 #include <atomic>
 
-#include "platform/qt/EventLoop.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -63,7 +62,6 @@ LogindSeatSession::~LogindSeatSession() {
 
 bool LogindSeatSession::watch(std::function<void(bool active)> changed) {
     changed_ = std::move(changed);
-    EventLoop::ensureApplication();
     const QDBusConnection bus =
         busAddress_.empty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_)
                             : QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_);

@@ -2,26 +2,17 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <array>
 #include <cmath>
+#include <utility>
 
-#include "platform/x11/X11Monitors.h"
-#include "platform/x11/X11Scale.h"
 
 namespace quorvia {
 
 namespace {
 
 bool haveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
-
-// The server's monitors when Qt draws on X11; nothing on other platforms.
-std::vector<X11Monitor> x11Monitors() {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) return {};
-    return X11Monitors::read(x11->display());
-}
 
 // The model from the monitor's EDID. Qt 6.4 writes the line feed that ends a name shorter than
 // EDID's 13 characters as a dash ("DELL U2719D-"); a name never ends in one.
@@ -31,10 +22,10 @@ QString modelOf(const QScreen& screen) {
     return model.trimmed();
 }
 
-Display describe(const QScreen& screen, const std::vector<X11Monitor>& monitors, double scale) {
+Display describe(const QScreen& screen, const std::vector<QtDisplays::Monitor>& monitors, double scale) {
     const std::string output = screen.name().toStdString();
-    const X11Monitor* monitor = nullptr;
-    for (const X11Monitor& m : monitors) {
+    const QtDisplays::Monitor* monitor = nullptr;
+    for (const QtDisplays::Monitor& m : monitors) {
         if (m.name == output) {
             monitor = &m;
             break;
@@ -48,7 +39,7 @@ Display describe(const QScreen& screen, const std::vector<X11Monitor>& monitors,
     Rect pixels;
     if (monitor != nullptr) {
         d.physicalSizeMM = monitor->sizeMM;
-        pixels = {double(monitor->x), double(monitor->y), double(monitor->width), double(monitor->height)};
+        pixels = monitor->pixels;
     } else {
         // Qt keeps the screen's corner in pixels and divides only its size.
         const QRect g = screen.geometry();
@@ -61,11 +52,14 @@ Display describe(const QScreen& screen, const std::vector<X11Monitor>& monitors,
 
 }  // namespace
 
+QtDisplays::QtDisplays(MonitorSource monitors, std::function<double()> pixelsPerPoint)
+    : monitors_(std::move(monitors)), pixelsPerPoint_(std::move(pixelsPerPoint)) {}
+
 std::vector<Display> QtDisplays::displays() const {
     std::vector<Display> list;
     if (!haveGuiApplication()) return list;
-    const std::vector<X11Monitor> monitors = x11Monitors();
-    const double scale = X11Scale::pixelsPerPoint();
+    const std::vector<Monitor> monitors = monitors_ ? monitors_() : std::vector<Monitor>{};
+    const double scale = pixelsPerPoint_ ? pixelsPerPoint_() : 1.0;
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen != nullptr) list.push_back(describe(*screen, monitors, scale));
     }

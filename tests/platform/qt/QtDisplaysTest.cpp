@@ -1,5 +1,7 @@
 #include "platform/qt/QtDisplays.h"
 
+#include "entry/SessionDisplays.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -128,7 +130,7 @@ protected:
 
     // The mapper's choice on this server, for a touch screen of `touchSizeMM`.
     std::string choice(const Config& config, std::optional<SizeMM> touchSizeMM) {
-        QtDisplays port;
+        QtDisplays port = sessionDisplays();
         DisplayMapper mapper(config, port);
         mapper.touchSizeMM = touchSizeMM;
         logs.lines.clear();
@@ -146,7 +148,7 @@ protected:
 
 TEST_F(QtDisplaysOnX11Test, SizeQtMakesUpFromTheDpiCountsAsUnknown) {
     startQt();
-    const std::vector<Display> list = QtDisplays().displays();
+    const std::vector<Display> list = sessionDisplays().displays();
     ASSERT_EQ(list.size(), 1u);
     const QSizeF madeUp = QGuiApplication::primaryScreen()->physicalSize();
     EXPECT_GT(madeUp.width(), 0) << "Qt makes a size up";
@@ -166,7 +168,7 @@ TEST_F(QtDisplaysOnX11Test, MonitorsCarryTheirOwnSizesAndPointBoundsFromMapperTo
     startQt("2");
     EXPECT_EQ(X11Scale::pixelsPerPoint(), 2);
 
-    const std::vector<Display> list = QtDisplays().displays();
+    const std::vector<Display> list = sessionDisplays().displays();
     const Display* other = named(list, "OTHER");
     const Display* touch = named(list, "TOUCH");
     const Display* squashed = named(list, "SQUASHED");
@@ -180,7 +182,7 @@ TEST_F(QtDisplaysOnX11Test, MonitorsCarryTheirOwnSizesAndPointBoundsFromMapperTo
 
     // The touch screen's size picks its monitor over the one first in line; its far corner lands
     // on the monitor's last pixel through a pointer at the desktop's scale.
-    QtDisplays port;
+    QtDisplays port = sessionDisplays();
     DisplayMapper mapper(Config{}, port);
     mapper.touchSizeMM = SizeMM{527, 296};
     mapper.refresh();
@@ -226,7 +228,7 @@ TEST_F(QtDisplaysOnX11Test, DisplayIsNamedAfterTheModelItsMonitorGives) {
         XSync(x.get(), False);
     }
     startQt();
-    const std::vector<Display> list = QtDisplays().displays();
+    const std::vector<Display> list = sessionDisplays().displays();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "QV Touch 24");
     EXPECT_EQ(list[0].id, QtDisplays::idFor("screen")) << "the identifier stays with the connector";

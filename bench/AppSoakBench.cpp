@@ -1,5 +1,5 @@
 // Resident memory of the driver application over a long touch: a touch screen on the in-memory
-// HID manager dragging one finger back and forth, lifting every 500 frames, through the whole
+// HID devices dragging one finger back and forth, lifting every 500 frames, through the whole
 // pipeline (device manager, decoder, mapper, engine, poster) into an output that keeps nothing.
 // The counters give resident memory after 1,000 frames and after 100,000, and heap allocations
 // per frame in between; the goal is no growth (within 1 MB).
@@ -15,7 +15,7 @@
 #include "input/InputTestSupport.h"
 #include "platform/sim/SimAppHost.h"
 #include "platform/sim/SimDisplays.h"
-#include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimHidDevices.h"
 #include "platform/sim/SimStatusMenu.h"
 #include "platform/sim/VirtualScheduler.h"
 #include "support/HeapAllocations.h"
@@ -39,7 +39,7 @@ void BM_AppSoakResidentMemory(benchmark::State& state) {
     logToFile = false;
     setLogObserver([](std::string_view) {});  // the log's lines are built, not printed
 
-    SimHidManager hid;
+    SimHidDevices hid;
     SimDisplays displays{{Display{1, "Panel", false, {}, {0, 0, 1920, 1080}}}};
     VirtualScheduler clock(0);
     testing::SilentOutput output;
@@ -56,7 +56,7 @@ void BM_AppSoakResidentMemory(benchmark::State& state) {
                                        .logFile = folder / "log"});
     app.launch();
     const HidDevice device =
-        hid.plug(SimHidManager::touchScreen("Soak Panel", 0x04e7, 0x0020, testing::touchScreenDescriptor()));
+        hid.plug(SimHidDevices::touchScreen("Soak Panel", 0x04e7, 0x0020, testing::touchScreenDescriptor()));
 
     // The reports of one sweep, made before the measuring starts.
     std::vector<std::vector<std::uint8_t>> reports;

@@ -22,7 +22,7 @@
 #include "entry/DesktopPorts.h"
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchLayout.h"
-#include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/LinuxHidDevices.h"
 #include "platform/linux/Testbed.h"
 #include "entry/SessionDisplays.h"
 #include "platform/qt/QtScheduler.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TimedOutput output(desktop->output());
-    LinuxHidManager hid;
+    LinuxHidDevices hid;
     SimStatusMenu menu;
     SimAppHost host;
     AppDelegate delegate(AppDelegate::Ports{.hid = hid,

@@ -40,7 +40,7 @@
 #include "events/RealMouseWatcher.h"
 #include "gestures/GestureEngine.h"
 #include "gestures/Pointer.h"
-#include "input/HidManager.h"
+#include "input/HidDevices.h"
 #include "input/TouchInput.h"
 #include "mapping/DisplayMapper.h"
 #include "mapping/DisplayPort.h"
@@ -58,7 +58,7 @@ namespace quorvia {
 class AppDelegate {
 public:
     struct Ports {
-        HidManager& hid;
+        HidDevices& hid;
         const DisplayPort& displays;
         Scheduler& scheduler;
         EventOutput& output;

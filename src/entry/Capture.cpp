@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "hid/TextNotation.h"
-#include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/LinuxHidDevices.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/QtScheduler.h"
 #include "settings/Log.h"
@@ -50,7 +50,7 @@ void runCapture(std::span<const std::string> args) {
     logToFile = false;
     EventLoop::ensureApplication();
     QtScheduler scheduler;
-    LinuxHidManager manager;
+    LinuxHidDevices manager;
     TouchInput input(manager, scheduler);
     CapturePrinter printer(std::cout, args);
     input.onRaw = [&](std::span<const std::uint8_t> report, std::optional<FrameView> frame) {

@@ -17,7 +17,7 @@
 #include "app/BackgroundAgent.h"
 #include "entry/DesktopPorts.h"
 #include "platform/linux/LinuxAgentEnvironment.h"
-#include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/LinuxHidDevices.h"
 #include "platform/linux/LogindSeatSession.h"
 #include "platform/linux/PosixCommandRunner.h"
 #include "platform/linux/SessionBus.h"
@@ -98,7 +98,7 @@ int runDriver(int argc, char** argv) {
         log("no way to post input to this session; " + Brand::name() + " cannot run");
         return 1;
     }
-    LinuxHidManager hid;
+    LinuxHidDevices hid;
     LogindSeatSession session;
     QtStatusMenu menu;
     QtAppHost host;

@@ -91,16 +91,4 @@ std::vector<HidUsagePair> applicationCollections(std::span<const std::uint8_t> d
     return found;
 }
 
-bool matches(const HidMatching& matching, const HidDeviceFacts& device) {
-    if (matching.vendorID && device.vendorID != matching.vendorID) return false;
-    if (matching.productID && device.productID != matching.productID) return false;
-    return std::any_of(device.usages.begin(), device.usages.end(), [&](const HidUsagePair& u) {
-        return u.usagePage == matching.deviceUsagePage && u.usage == matching.deviceUsage;
-    });
-}
-
-bool matchesAny(std::span<const HidMatching> list, const HidDeviceFacts& device) {
-    return std::any_of(list.begin(), list.end(), [&](const HidMatching& m) { return matches(m, device); });
-}
-
 }  // namespace quorvia

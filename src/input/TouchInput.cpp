@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "hid/HIDDescriptor.h"
+#include "input/HidMatching.h"
 #include "input/ModeReport.h"
-#include "input/ReportDescriptor.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -15,23 +15,13 @@ namespace {
 
 constexpr const char* leaveToDesktop = "; leaving it to the desktop";
 
-// The system's words for an error code (an errno value), in place of %s of the format.
-std::string withErrorText(const char* format, int code) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, std::generic_category().message(code).c_str());
-    return text;
-}
+// The application collection that makes a device a touch screen.
+constexpr HidUsagePair touchScreenCollection{static_cast<int>(HIDUsage::digitizer), static_cast<int>(HIDUsage::touchScreen)};
 
 std::string deviceLabel(const std::string& name, int vendor, int product) {
     char ids[32];
     std::snprintf(ids, sizeof ids, " (%04x:%04x)", static_cast<unsigned>(vendor), static_cast<unsigned>(product));
     return name + ids;
-}
-
-int integerProperty(const HidManager& manager, HidDevice device, std::string_view key) {
-    HidProperty value = manager.property(device, key);
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<int>(*number);
-    return 0;
 }
 
 }  // namespace
@@ -49,31 +39,19 @@ std::optional<SizeMM> TouchInput::Screen::sizeMM() const {
     return SizeMM{*layout.physicalWidthMM, *layout.physicalHeightMM};
 }
 
-TouchInput::TouchInput(HidManager& manager, Scheduler& scheduler, Brand::AllowList allowList)
-    : manager_(manager), scheduler_(scheduler), allowList_(std::move(allowList)) {}
+TouchInput::TouchInput(HidDevices& devices, Scheduler& scheduler, Brand::AllowList allowList)
+    : devices_(devices), scheduler_(scheduler), allowList_(std::move(allowList)) {}
 
 TouchInput::~TouchInput() {
-    // The manager outlives us: make sure it never calls into a dead object.
-    manager_.setDeviceMatchingCallback({});
-    manager_.setDeviceRemovalCallback({});
-    manager_.setInputReportCallback({});
+    // The port outlives us: make sure it never calls into a dead object.
+    devices_.setClient({});
 }
 
 bool TouchInput::start() {
-    HidMatching base;
-    base.deviceUsagePage = static_cast<int>(HIDUsage::digitizer);
-    base.deviceUsage = static_cast<int>(HIDUsage::touchScreen);
-    std::vector<HidMatching> matching;
-    if (!allowList_.restricted()) {
-        matching.push_back(base);
-    } else {
-        // A list whose strings are all malformed leaves the matching list empty: nothing matches.
+    if (allowList_.restricted()) {
+        // A list whose strings are all malformed allows nothing: no device is wanted.
         std::string entries;
         for (const Brand::DeviceEntry& entry : allowList_.entries) {
-            HidMatching m = base;
-            m.vendorID = entry.vendor;
-            m.productID = entry.product;
-            matching.push_back(m);
             if (!entries.empty()) entries += ", ";
             entries += Brand::describe(entry);
         }
@@ -83,22 +61,33 @@ bool TouchInput::start() {
             log("allow-list entry \"" + text + "\" is malformed; it allows nothing");
         }
     }
-    manager_.setDeviceMatching(std::move(matching));
-    manager_.setDeviceMatchingCallback([this](HidDevice device) { deviceMatched(device); });
-    manager_.setDeviceRemovalCallback([this](HidDevice device) { deviceRemoved(device); });
-    manager_.setInputReportCallback(
-        [this](HidDevice device, std::span<const std::uint8_t> report) { inputReport(device, report); });
+    devices_.setClient(HidDevices::Client{
+        .wants = [this](const DeviceInfo& info) { return wants(info); },
+        .added = [this](HidDevice device, const DeviceInfo& info) { deviceAdded(device, info); },
+        .removed = [this](HidDevice device) { deviceRemoved(device); },
+        .report = [this](HidDevice device, std::span<const std::uint8_t> report) { inputReport(device, report); },
+    });
 
-    const int seized = manager_.open(HidOpenOptions::seizeDevice);
-    if (seized == 0) {
+    const std::error_code seized = devices_.open(HidAccess::exclusive);
+    if (!seized) {
         log("touch screens opened exclusively");
         return true;
     }
-    log(withErrorText("exclusive open refused (%s); sharing the touch screen with the desktop", seized));
-    const int shared = manager_.open(HidOpenOptions::none);
-    if (shared == 0) return true;
-    log(withErrorText("cannot open touch screens: %s (permission to read /dev/hidraw*?)", shared));
+    log("exclusive open refused (" + seized.message() + "); sharing the touch screen with the desktop");
+    const std::error_code shared = devices_.open(HidAccess::shared);
+    if (!shared) return true;
+    log("cannot open touch screens: " + shared.message() + " (permission to read /dev/hidraw*?)");
     return false;
+}
+
+bool TouchInput::wants(const DeviceInfo& info) const {
+    // Checked before the port opens the device, so that no other device is ever taken from the
+    // desktop; deviceAdded() checks the allow-list again in case a port is less careful.
+    if (allowList_.restricted() && !(info.vendor && info.product && Brand::allows(allowList_, *info.vendor, *info.product))) {
+        return false;
+    }
+    const std::vector<HidUsagePair> usages = applicationCollections(info.descriptor);
+    return std::find(usages.begin(), usages.end(), touchScreenCollection) != usages.end();
 }
 
 void TouchInput::setSessionActive(bool active) {
@@ -106,10 +95,10 @@ void TouchInput::setSessionActive(bool active) {
     sessionActive_ = active;
     if (active) {
         log("session in front again; taking the touch screens back");
-        manager_.resume();
+        devices_.resume();
     } else {
         log("session in the background; touch screens released");
-        manager_.suspend();
+        devices_.suspend();
     }
 }
 
@@ -130,35 +119,30 @@ TouchInput::Screen* TouchInput::screenOf(HidDevice device) {
     return nullptr;
 }
 
-void TouchInput::deviceMatched(HidDevice device) {
-    HidProperty productName = manager_.property(device, HidKey::product);
-    const auto* text = std::get_if<std::string>(&productName);
-    const std::string name = text != nullptr ? *text : "touch screen";
-    const int vendor = integerProperty(manager_, device, HidKey::vendorID);
-    const int product = integerProperty(manager_, device, HidKey::productID);
+void TouchInput::deviceAdded(HidDevice device, const DeviceInfo& info) {
+    const std::string name = info.name.value_or("touch screen");
+    const int vendor = info.vendor.value_or(0);
+    const int product = info.product.value_or(0);
     const std::string label = deviceLabel(name, vendor, product);
 
     if (screenOf(device) != nullptr) return;
 
     if (!Brand::allows(allowList_, vendor, product)) {
         log(label + ": not supported by this build" + leaveToDesktop);
-        manager_.close(device);
+        devices_.release(device);
         return;
     }
 
-    std::optional<TouchLayout> layout;
-    if (std::optional<std::vector<std::uint8_t>> descriptor = reportDescriptor(manager_, device)) {
-        layout = TouchLayout::from(HIDDescriptor(*descriptor));
-    }
+    std::optional<TouchLayout> layout = TouchLayout::from(HIDDescriptor(info.descriptor));
     if (!layout) {
         log(label + ": no multi-touch report in its descriptor" + leaveToDesktop);
-        manager_.close(device);
+        devices_.release(device);
         return;
     }
 
     if (screens_.size() >= maxScreens) {
         log(label + ": too many touch screens" + leaveToDesktop);
-        manager_.close(device);
+        devices_.release(device);
         return;
     }
 
@@ -178,9 +162,8 @@ void TouchInput::setMultiTouchMode(HidDevice device, const HIDField& mode) {
         log("could not set multi-touch mode (its feature report is too long)");
         return;
     }
-    const int result = manager_.setReport(device, HidReportType::feature, mode.reportID, *report);
-    if (result != 0) {
-        log(withErrorText("could not set multi-touch mode (%s)", result));
+    if (const std::error_code error = devices_.setFeature(device, mode.reportID, *report)) {
+        log("could not set multi-touch mode (" + error.message() + ")");
     } else {
         log("multi-touch mode enabled");
     }

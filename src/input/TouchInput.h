@@ -1,4 +1,4 @@
-// The device manager: finds touch screens through the HID-manager port, takes them (exclusively
+// The device manager: finds touch screens through the HID devices port, takes them (exclusively
 // when it may), refuses the ones it cannot drive, switches the others into multi-touch mode and
 // turns their input reports into frames of contacts, one decoder per screen.
 //
@@ -18,7 +18,8 @@
 #include "hid/Contact.h"
 #include "hid/TouchDecoder.h"
 #include "hid/TouchLayout.h"
-#include "input/HidManager.h"
+#include "input/DeviceInfo.h"
+#include "input/HidDevices.h"
 #include "mapping/Geometry.h"
 #include "settings/Brand.h"
 #include "settings/Scheduler.h"
@@ -56,8 +57,8 @@ public:
     // ...and no longer once it is older than this many.
     static constexpr double repeatFor = 30.0;
 
-    // The manager and the scheduler must outlive this object. The allow-list defaults to the build's.
-    TouchInput(HidManager& manager, Scheduler& scheduler,
+    // The port and the scheduler must outlive this object. The allow-list defaults to the build's.
+    TouchInput(HidDevices& devices, Scheduler& scheduler,
                Brand::AllowList allowList = Brand::allowedDevices());
     ~TouchInput();
     TouchInput(const TouchInput&) = delete;
@@ -70,7 +71,7 @@ public:
     // True when a screen was added, false when it was removed.
     std::function<void(const Screen& screen, bool added)> onDeviceChange;
 
-    // Sets up matching and callbacks and opens the manager. False only when the manager cannot be
+    // Tells the port which devices it wants and opens it. False only when the port cannot be
     // opened at all. Called once, after the callbacks are set.
     bool start();
 
@@ -88,7 +89,9 @@ public:
     int nextKey() const { return nextKey_; }
 
 private:
-    void deviceMatched(HidDevice device);
+    // A touch screen this build drives: a touch screen collection, and allowed by the list.
+    bool wants(const DeviceInfo& info) const;
+    void deviceAdded(HidDevice device, const DeviceInfo& info);
     void deviceRemoved(HidDevice device);
     void inputReport(HidDevice device, std::span<const std::uint8_t> report);
     void setMultiTouchMode(HidDevice device, const HIDField& mode);
@@ -96,7 +99,7 @@ private:
     void updateRepeatTimer();
     Screen* screenOf(HidDevice device);
 
-    HidManager& manager_;
+    HidDevices& devices_;
     Scheduler& scheduler_;
     Brand::AllowList allowList_;
     std::map<int, std::unique_ptr<Screen>> screens_;

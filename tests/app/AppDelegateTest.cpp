@@ -19,7 +19,7 @@
 #include "platform/sim/SimCalibrationSurface.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventOutput.h"
-#include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimHidDevices.h"
 #include "platform/sim/SimKeyboardPanel.h"
 #include "platform/sim/SimOverlaySurface.h"
 #include "platform/sim/SimSeatSession.h"
@@ -94,14 +94,14 @@ protected:
 
     // A touch screen with a device mode field, which must be set on every take-over.
     HidDevice plugWithModeField() {
-        return hid.plug(SimHidManager::touchScreen(
+        return hid.plug(SimHidDevices::touchScreen(
             "Panel " + std::to_string(++plugged), 0x04e7, 0x0020,
             touchScreenDescriptor(2, true, "85 03 09 52 15 00 25 0a 75 08 95 01 b1 02")));
     }
 
     HidDevice plug(int product = 0x0020) {
         return hid.plug(
-            SimHidManager::touchScreen("Panel " + std::to_string(++plugged), 0x04e7, product, touchScreenDescriptor()));
+            SimHidDevices::touchScreen("Panel " + std::to_string(++plugged), 0x04e7, product, touchScreenDescriptor()));
     }
     // One finger at raw (x, y) on the device, 10 ms after the last frame.
     void touch(HidDevice device, long x, long y) {
@@ -121,7 +121,7 @@ protected:
 
     LogRecorder log;
     std::filesystem::path folder;
-    SimHidManager hid;
+    SimHidDevices hid;
     SimDisplays displays{
         {Display{1, "Left", false, {}, {0, 0, 1000, 800}}, Display{2, "Right", false, {}, {1000, 0, 1000, 800}}}};
     VirtualScheduler clock{100.0};

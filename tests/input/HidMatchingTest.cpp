@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "hid/TextNotation.h"
-#include "input/ReportDescriptor.h"
-#include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimHidDevices.h"
 #include "support/TestData.h"
 
 namespace quorvia {
@@ -54,60 +53,17 @@ TEST(HidMatchingTest, EveryTouchScreenFixtureDeclaresATouchScreenCollection) {
     EXPECT_EQ(std::find(touchpad.begin(), touchpad.end(), HidUsagePair{0x0D, 0x04}), touchpad.end());
 }
 
-TEST(HidMatchingTest, DictionariesMatchUsageAndTheIdentifiersTheyName) {
-    const HidDeviceFacts panel{{{0x01, 0x02}, {0x0D, 0x04}}, 0x04e7, 0x0020};
-    const HidDeviceFacts anonymous{{{0x0D, 0x04}}, std::nullopt, std::nullopt};
-    struct Row {
-        const char* name;
-        HidMatching matching;
-        const HidDeviceFacts& device;
-        bool matches;
-    };
-    const Row rows[] = {
-        {"usage alone", {0x0D, 0x04, std::nullopt, std::nullopt}, panel, true},
-        {"other usage", {0x0D, 0x05, std::nullopt, std::nullopt}, panel, false},
-        {"vendor", {0x0D, 0x04, 0x04e7, std::nullopt}, panel, true},
-        {"other vendor", {0x0D, 0x04, 0x04e8, std::nullopt}, panel, false},
-        {"vendor and product", {0x0D, 0x04, 0x04e7, 0x0020}, panel, true},
-        {"other product", {0x0D, 0x04, 0x04e7, 0x0021}, panel, false},
-        {"vendor asked, device has none", {0x0D, 0x04, 0x04e7, std::nullopt}, anonymous, false},
-        {"no identifiers asked", {0x0D, 0x04, std::nullopt, std::nullopt}, anonymous, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(matches(row.matching, row.device), row.matches);
-    }
-    EXPECT_FALSE(matchesAny({}, panel));
-    const std::vector<HidMatching> twoEntries{{0x0D, 0x04, 0x1111, std::nullopt}, {0x0D, 0x04, 0x04e7, 0x0020}};
-    EXPECT_TRUE(matchesAny(twoEntries, panel));
-}
-
-TEST(HidMatchingTest, SimManagerReportsOnlyMatchingDevices) {
-    SimHidManager hid;
+TEST(HidMatchingTest, SimDevicesReportOnlyWantedDevices) {
+    SimHidDevices hid;
     std::vector<HidDevice> reported;
-    hid.setDeviceMatchingCallback([&](HidDevice d) { reported.push_back(d); });
-    hid.setDeviceMatching({{0x0D, 0x04, 0x04e7, std::nullopt}});
-    const HidDevice early = hid.plug(SimHidManager::touchScreen("a", 0x04e7, 1, hexBytes("05 0d 09 04 a1 01 c0")));
+    hid.setClient({.wants = [](const DeviceInfo& info) { return info.vendor == 0x04e7; },
+                   .added = [&](HidDevice d, const DeviceInfo&) { reported.push_back(d); }});
+    const HidDevice early = hid.plug(SimHidDevices::touchScreen("a", 0x04e7, 1, hexBytes("05 0d 09 04 a1 01 c0")));
     EXPECT_TRUE(reported.empty());
-    ASSERT_EQ(hid.open(HidOpenOptions::seizeDevice), 0);
+    ASSERT_FALSE(hid.open(HidAccess::exclusive));
     EXPECT_EQ(reported, std::vector<HidDevice>{early});
-    hid.plug(SimHidManager::touchScreen("b", 0x0eef, 1, hexBytes("05 0d 09 04 a1 01 c0")));
-    hid.plug(SimHidManager::touchScreen("c", 0x04e7, 1, hexBytes("05 0d 09 05 a1 01 c0")));
+    hid.plug(SimHidDevices::touchScreen("b", 0x0eef, 1, hexBytes("05 0d 09 04 a1 01 c0")));
     EXPECT_EQ(reported.size(), 1u);
-}
-
-TEST(ReportDescriptorTest, IsThePropertyWhenItHoldsBytes) {
-    SimHidManager hid;
-    SimHidManager::Properties p = SimHidManager::touchScreen("a", 1, 2, {0x05, 0x0d});
-    const HidDevice withBytes = hid.plug(p);
-    p["ReportDescriptor"] = std::int64_t{5};
-    const HidDevice withNumber = hid.plug(p);
-    p.erase("ReportDescriptor");
-    const HidDevice without = hid.plug(p);
-    EXPECT_EQ(reportDescriptor(hid, withBytes), (std::vector<std::uint8_t>{0x05, 0x0d}));
-    EXPECT_FALSE(reportDescriptor(hid, withNumber).has_value());
-    EXPECT_FALSE(reportDescriptor(hid, without).has_value());
-    EXPECT_FALSE(reportDescriptor(hid, HidDevice{1234}).has_value());
 }
 
 }  // namespace

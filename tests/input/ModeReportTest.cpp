@@ -8,7 +8,7 @@
 
 #include "input/InputTestSupport.h"
 #include "input/TouchInput.h"
-#include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimHidDevices.h"
 #include "platform/sim/VirtualScheduler.h"
 
 namespace quorvia {
@@ -66,12 +66,12 @@ TEST(ModeReport, DataLongerThanTheLimitGivesNoReport) {
 TEST(ModeReport, DeviceManagerSendsNoOverLongReportAndStillUsesTheScreen) {
     using testing::touchScreenDescriptor;
     testing::LogRecorder log;
-    SimHidManager hid;
+    SimHidDevices hid;
     VirtualScheduler clock;
     TouchInput input(hid, clock, {});
     ASSERT_TRUE(input.start());
     // 255 constant fields of 255 bits put the Device Mode field 8 KB into feature report 3.
-    hid.plug(SimHidManager::touchScreen(
+    hid.plug(SimHidDevices::touchScreen(
         "Panel", 0x04e7, 0x0020,
         touchScreenDescriptor(2, true, "85 03 75 ff 96 ff 00 b1 03 09 52 15 00 25 0a 75 08 95 01 b1 02")));
 

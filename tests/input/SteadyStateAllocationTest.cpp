@@ -5,7 +5,7 @@
 #include "input/InputTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "input/TouchInput.h"
-#include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimHidDevices.h"
 #include "platform/sim/VirtualScheduler.h"
 
 namespace quorvia {
@@ -13,7 +13,7 @@ namespace {
 
 TEST(SteadyStateAllocationTest, MovingFingersAllocateNothingPerReportOrRepeat) {
     testing::LogRecorder log;
-    SimHidManager hid;
+    SimHidDevices hid;
     VirtualScheduler clock;
     TouchInput input(hid, clock, {});
     long frames = 0;
@@ -21,7 +21,7 @@ TEST(SteadyStateAllocationTest, MovingFingersAllocateNothingPerReportOrRepeat) {
     input.onContacts = [&frames](const TouchInput::Screen&, FrameView f) { frames += static_cast<long>(f.size()); };
     input.onRaw = [&raws](std::span<const std::uint8_t>, std::optional<FrameView>) { ++raws; };
     ASSERT_TRUE(input.start());
-    const HidDevice d = hid.plug(SimHidManager::touchScreen("Panel", 1, 2, testing::touchScreenDescriptor()));
+    const HidDevice d = hid.plug(SimHidDevices::touchScreen("Panel", 1, 2, testing::touchScreenDescriptor()));
 
     // Two fingers moving; reports prepared up front so that making them is not counted.
     std::vector<std::vector<std::uint8_t>> reports;

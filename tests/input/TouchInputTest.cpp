@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/InputTestSupport.h"
-#include "platform/sim/SimHidManager.h"
+#include "platform/sim/SimHidDevices.h"
 #include "platform/sim/VirtualScheduler.h"
 #include "support/TestData.h"
 
@@ -47,13 +47,13 @@ protected:
 
     HidDevice plugScreen(std::string name = "Panel", int vendor = 0x04e7, int product = 0x0020,
                          Bytes descriptor = touchScreenDescriptor()) {
-        return hid.plug(SimHidManager::touchScreen(std::move(name), vendor, product, std::move(descriptor)));
+        return hid.plug(SimHidDevices::touchScreen(std::move(name), vendor, product, std::move(descriptor)));
     }
 
     void send(HidDevice device, const Frame& down) { hid.send(device, touchReport(down)); }
 
     LogRecorder log;
-    SimHidManager hid;
+    SimHidDevices hid;
     VirtualScheduler clock{100.0};
     std::unique_ptr<TouchInput> input;
     bool started = false;
@@ -70,48 +70,77 @@ const Frame oneFinger{{3, 110, 210}};
 TEST_F(TouchInputTest, WithoutAllowListMatchesEveryTouchScreenAndOpensExclusively) {
     start();
     EXPECT_TRUE(started);
-    ASSERT_EQ(hid.matching().size(), 1u);
-    EXPECT_EQ(hid.matching()[0], (HidMatching{0x0D, 0x04, std::nullopt, std::nullopt}));
-    EXPECT_EQ(hid.openCalls(), std::vector<HidOpenOptions>{HidOpenOptions::seizeDevice});
+    EXPECT_TRUE(hid.wanted(SimHidDevices::touchScreen("Any", 0x1234, 0x5678, hexBytes("05 0d 09 04 a1 01 c0"))));
+    EXPECT_EQ(hid.openCalls(), std::vector<HidAccess>{HidAccess::exclusive});
     EXPECT_EQ(log.lines, std::vector<std::string>{"touch screens opened exclusively"});
 }
 
-TEST_F(TouchInputTest, AllowListGivesOneDictionaryPerEntryAndNoBareOne) {
+TEST_F(TouchInputTest, OnlyTouchScreenCollectionsThatTheAllowListNamesAreWanted) {
+    const Bytes touchScreen = hexBytes("05 0d 09 04 a1 01 c0");
+    auto device = [](std::optional<int> vendor, std::optional<int> product, Bytes descriptor) {
+        DeviceInfo info;
+        info.vendor = vendor;
+        info.product = product;
+        info.descriptor = std::move(descriptor);
+        return info;
+    };
+    struct Row {
+        const char* name;
+        DeviceInfo info;
+        bool unrestricted;  // wanted without an allow-list
+        bool listed;        // wanted with the list 04e7:0020, 0eef
+    };
+    const Row rows[] = {
+        {"named vendor and product", device(0x04e7, 0x0020, touchScreen), true, true},
+        {"other product of a named vendor", device(0x04e7, 0x0021, touchScreen), true, false},
+        {"any product of an open vendor", device(0x0eef, 0xc066, touchScreen), true, true},
+        {"other vendor", device(0x04e8, 0x0020, touchScreen), true, false},
+        {"no identifiers", device(std::nullopt, std::nullopt, touchScreen), true, false},
+        {"touch screen beside a mouse", device(0x04e7, 0x0020, hexBytes("05 01 09 02 a1 01 c0") + touchScreen), true, true},
+        {"touchpad collection", device(0x04e7, 0x0020, hexBytes("05 0d 09 05 a1 01 c0")), false, false},
+        {"touch screen nested in a mouse", device(0x04e7, 0x0020, hexBytes("05 01 09 02 a1 01 05 0d 09 04 a1 01 c0 c0")), false, false},
+        {"no descriptor", device(0x04e7, 0x0020, {}), false, false},
+    };
+    start();
+    for (const Row& row : rows) EXPECT_EQ(hid.wanted(row.info), row.unrestricted) << row.name;
+    hid = SimHidDevices();
+    log.lines.clear();
     start(Brand::parseDevices({"04E7:0020", "0eef"}));
-    EXPECT_EQ(hid.matching(), (std::vector<HidMatching>{{0x0D, 0x04, 0x04e7, 0x0020}, {0x0D, 0x04, 0x0eef, std::nullopt}}));
+    for (const Row& row : rows) EXPECT_EQ(hid.wanted(row.info), row.listed) << row.name;
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines[0], "this build drives only: 04e7:0020, 0eef:*");
 }
 
 TEST_F(TouchInputTest, MalformedAllowListEntriesMatchNothingAndAreLoggedOnce) {
-    const HidMatching exact{0x0D, 0x04, 0x04e7, 0x0020};
     struct Row {
         const char* name;
         std::vector<std::string> strings;
-        std::vector<HidMatching> matching;
+        bool wantsValidEntry;  // 04e7:0020
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {"beside a valid entry", {"04e7:0020", "0x04e7:0x0022", "04e7:0x0022"}, {exact},
+        {"beside a valid entry", {"04e7:0020", "0x04e7:0x0022", "04e7:0x0022"}, true,
          {"this build drives only: 04e7:0020",
           "allow-list entry \"0x04e7:0x0022\" is malformed; it allows nothing",
           "allow-list entry \"04e7:0x0022\" is malformed; it allows nothing", "touch screens opened exclusively"}},
-        {"no valid entry at all", {"04E7-0022", "04e7/0022"}, {},
+        {"no valid entry at all", {"04E7-0022", "04e7/0022"}, false,
          {"this build drives no touch screen: its allow-list has no valid entry",
           "allow-list entry \"04E7-0022\" is malformed; it allows nothing",
           "allow-list entry \"04e7/0022\" is malformed; it allows nothing", "touch screens opened exclusively"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        hid = SimHidManager();
+        hid = SimHidDevices();
         log.lines.clear();
         changes.clear();
         start(Brand::parseDevices(row.strings));
-        EXPECT_EQ(hid.matching(), row.matching);
-        // Even a device that the manager reports anyway is refused, unless an entry names it.
-        hid.setDeviceMatching({{0x0D, 0x04, std::nullopt, std::nullopt}});
+        EXPECT_EQ(hid.wanted(SimHidDevices::touchScreen("Valid", 0x04e7, 0x0020, touchScreenDescriptor())),
+                  row.wantsValidEntry);
+        EXPECT_FALSE(hid.wanted(SimHidDevices::touchScreen("Typo", 0x04e7, 0x0022, touchScreenDescriptor())));
+        // Even a device that the port reports anyway is refused, unless an entry names it.
+        hid.setReportsEveryDevice(true);
         const HidDevice asWritten = plugScreen("Typo", 0x04e7, 0x0022);
-        EXPECT_TRUE(hid.isClosed(asWritten));
+        EXPECT_TRUE(hid.isReleased(asWritten));
         EXPECT_TRUE(changes.empty());
         std::vector<std::string> lines(log.lines.begin(), log.lines.end() - 1);
         EXPECT_EQ(lines, row.lines);
@@ -126,23 +155,23 @@ TEST_F(TouchInputTest, RefusedExclusiveOpenFallsBackToSharedOrFails) {
         int sharedResult;
         bool started;
         std::vector<std::string> lines;
-        std::vector<HidOpenOptions> opens;
+        std::vector<HidAccess> opens;
     };
     const Row rows[] = {
         {"shared works", EBUSY, 0, true,
          {"exclusive open refused (Device or resource busy); sharing the touch screen with the desktop"},
-         {HidOpenOptions::seizeDevice, HidOpenOptions::none}},
+         {HidAccess::exclusive, HidAccess::shared}},
         {"nothing works", EPERM, EACCES, false,
          {"exclusive open refused (Operation not permitted); sharing the touch screen with the desktop",
           "cannot open touch screens: Permission denied (permission to read /dev/hidraw*?)"},
-         {HidOpenOptions::seizeDevice, HidOpenOptions::none}},
+         {HidAccess::exclusive, HidAccess::shared}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        hid = SimHidManager();
+        hid = SimHidDevices();
         log.lines.clear();
-        hid.setOpenResult(HidOpenOptions::seizeDevice, row.seizeResult);
-        hid.setOpenResult(HidOpenOptions::none, row.sharedResult);
+        hid.setOpenResult(HidAccess::exclusive, row.seizeResult);
+        hid.setOpenResult(HidAccess::shared, row.sharedResult);
         start();
         EXPECT_EQ(started, row.started);
         EXPECT_EQ(log.lines, row.lines);
@@ -164,7 +193,7 @@ TEST_F(TouchInputTest, ConnectedScreenIsLoggedAndAnnounced) {
     EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{1, true}}));
     EXPECT_EQ(log.count("touch screen connected: Elo Panel (04e7:0022), " + s.layout.summary()), 1u);
     EXPECT_TRUE(input->connected());
-    EXPECT_FALSE(hid.isClosed(d));
+    EXPECT_FALSE(hid.isReleased(d));
 }
 
 TEST_F(TouchInputTest, DeviceReportedTwiceGivesOneScreen) {
@@ -186,36 +215,31 @@ TEST_F(TouchInputTest, DevicesPresentBeforeStartAreTakenWhenTheManagerOpens) {
 TEST_F(TouchInputTest, RefusedDevicesAreLoggedClosedAndNeverBecomeScreens) {
     struct Row {
         const char* name;
-        SimHidManager::Properties properties;
+        DeviceInfo info;
         std::string line;
     };
-    SimHidManager::Properties noDescriptor = SimHidManager::touchScreen("Bare", 0x04e7, 0x0020, {});
-    noDescriptor.erase("ReportDescriptor");
-    SimHidManager::Properties descriptorNotBytes = noDescriptor;
-    descriptorNotBytes["ReportDescriptor"] = std::string("05 0d 09 04");
     const Row rows[] = {
-        {"not on the allow-list", SimHidManager::touchScreen("Other", 0x1234, 0x0001, touchScreenDescriptor()),
+        {"not on the allow-list", SimHidDevices::touchScreen("Other", 0x1234, 0x0001, touchScreenDescriptor()),
          "Other (1234:0001): not supported by this build; leaving it to the desktop"},
-        {"product not allowed", SimHidManager::touchScreen("Sibling", 0x04e7, 0x0021, touchScreenDescriptor()),
+        {"product not allowed", SimHidDevices::touchScreen("Sibling", 0x04e7, 0x0021, touchScreenDescriptor()),
          "Sibling (04e7:0021): not supported by this build; leaving it to the desktop"},
-        {"garbage descriptor", SimHidManager::touchScreen("Junk", 0x04e7, 0x0020, hexBytes("05 0d 09 04 a1 01 ff ff 13 37 c0")),
+        {"garbage descriptor", SimHidDevices::touchScreen("Junk", 0x04e7, 0x0020, hexBytes("05 0d 09 04 a1 01 ff ff 13 37 c0")),
          "Junk (04e7:0020): no multi-touch report in its descriptor; leaving it to the desktop"},
         {"touch screen collection without fingers",
-         SimHidManager::touchScreen("Empty", 0x04e7, 0x0020, hexBytes("05 0d 09 04 a1 01 09 54 75 08 95 01 81 02 c0")),
+         SimHidDevices::touchScreen("Empty", 0x04e7, 0x0020, hexBytes("05 0d 09 04 a1 01 09 54 75 08 95 01 81 02 c0")),
          "Empty (04e7:0020): no multi-touch report in its descriptor; leaving it to the desktop"},
-        {"no descriptor", noDescriptor, "Bare (04e7:0020): no multi-touch report in its descriptor; leaving it to the desktop"},
-        {"descriptor not bytes", descriptorNotBytes,
+        {"no descriptor", SimHidDevices::touchScreen("Bare", 0x04e7, 0x0020, {}),
          "Bare (04e7:0020): no multi-touch report in its descriptor; leaving it to the desktop"},
     };
     start(Brand::parseDevices({"04e7:0020", "1234:0002"}));
-    // A manager may report more than the dictionaries ask for; the allow-list still holds.
-    hid.setDeviceMatching({{0x0D, 0x04, std::nullopt, std::nullopt}});
+    // A port may report more than its owner wants; the allow-list still holds.
+    hid.setReportsEveryDevice(true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         log.lines.clear();
-        HidDevice d = hid.plug(row.properties, std::vector<HidUsagePair>{{0x0D, 0x04}});
+        HidDevice d = hid.plug(row.info);
         EXPECT_EQ(log.lines, std::vector<std::string>{row.line});
-        EXPECT_TRUE(hid.isClosed(d));
+        EXPECT_TRUE(hid.isReleased(d));
         EXPECT_TRUE(input->screens().empty());
         EXPECT_TRUE(changes.empty());
         hid.unplug(d);
@@ -224,35 +248,29 @@ TEST_F(TouchInputTest, RefusedDevicesAreLoggedClosedAndNeverBecomeScreens) {
     EXPECT_TRUE(hid.sentReports().empty());
 }
 
-TEST_F(TouchInputTest, NamesAndLabelsFallBackWhenPropertiesAreMissingOrOfAnotherType) {
+TEST_F(TouchInputTest, NamesAndLabelsFallBackWhenTheSystemDoesNotTellThem) {
     struct Row {
         const char* name;
-        SimHidManager::Properties properties;
+        DeviceInfo info;
         std::string screenName;
         std::string labelStart;
     };
-    auto without = [](std::initializer_list<const char*> keys, SimHidManager::Properties p) {
-        for (const char* k : keys) p.erase(k);
-        return p;
-    };
-    const auto full = SimHidManager::touchScreen("Panel", 0x0eef, 0xc066, touchScreenDescriptor());
-    auto productNumber = full;
-    productNumber["Product"] = std::int64_t{42};
-    auto idsAsText = full;
-    idsAsText["VendorID"] = std::string("0eef");
-    idsAsText["ProductID"] = std::string("c066");
+    const DeviceInfo full = SimHidDevices::touchScreen("Panel", 0x0eef, 0xc066, touchScreenDescriptor());
+    DeviceInfo noName = full;
+    noName.name.reset();
+    DeviceInfo noIDs = full;
+    noIDs.vendor.reset();
+    noIDs.product.reset();
     const Row rows[] = {
         {"all present", full, "Panel", "touch screen connected: Panel (0eef:c066), "},
-        {"no product", without({"Product"}, full), "touch screen", "touch screen connected: touch screen (0eef:c066), "},
-        {"product not a string", productNumber, "touch screen", "touch screen connected: touch screen (0eef:c066), "},
-        {"no identifiers", without({"VendorID", "ProductID"}, full), "Panel", "touch screen connected: Panel (0000:0000), "},
-        {"identifiers not integers", idsAsText, "Panel", "touch screen connected: Panel (0000:0000), "},
+        {"no product", noName, "touch screen", "touch screen connected: touch screen (0eef:c066), "},
+        {"no identifiers", noIDs, "Panel", "touch screen connected: Panel (0000:0000), "},
     };
     start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         log.lines.clear();
-        HidDevice d = hid.plug(row.properties);
+        HidDevice d = hid.plug(row.info);
         ASSERT_EQ(input->screens().size(), 1u);
         EXPECT_EQ(input->screens().begin()->second->name, row.screenName);
         ASSERT_FALSE(log.lines.empty());
@@ -267,14 +285,14 @@ TEST_F(TouchInputTest, FifthScreenIsRefusedUntilOneOfTheFourIsRemoved) {
     for (int i = 0; i < 4; ++i) four.push_back(plugScreen("Panel " + std::to_string(i + 1), 0x04e7, 0x0020 + i));
     HidDevice fifth = plugScreen("Panel 5", 0x04e7, 0x0030);
     EXPECT_EQ(input->screens().size(), 4u);
-    EXPECT_TRUE(hid.isClosed(fifth));
+    EXPECT_TRUE(hid.isReleased(fifth));
     EXPECT_EQ(log.count("Panel 5 (04e7:0030): too many touch screens; leaving it to the desktop"), 1u);
 
     hid.unplug(four[1]);
     EXPECT_EQ(log.count("touch screen disconnected: Panel 2"), 1u);
     HidDevice sixth = plugScreen("Panel 6", 0x04e7, 0x0031);
     EXPECT_EQ(input->screens().size(), 4u);
-    EXPECT_FALSE(hid.isClosed(sixth));
+    EXPECT_FALSE(hid.isReleased(sixth));
     EXPECT_EQ(input->deviceName(), "Panel 1, Panel 3, Panel 4, Panel 6");
 }
 
@@ -348,9 +366,8 @@ TEST_F(TouchInputTest, DeviceModeFeatureReportHoldsTwoInTheModeField) {
         const std::size_t sentBefore = hid.sentReports().size();
         HidDevice d = plugScreen("Panel", 0x04e7, 0x0020, row.descriptor);
         ASSERT_EQ(hid.sentReports().size(), sentBefore + 1);
-        const SimHidManager::SentReport& sent = hid.sentReports().back();
+        const SimHidDevices::SentReport& sent = hid.sentReports().back();
         EXPECT_EQ(sent.device, d);
-        EXPECT_EQ(sent.type, HidReportType::feature);
         EXPECT_EQ(sent.reportID, row.reportID);
         EXPECT_EQ(sent.bytes, row.sent);
         EXPECT_EQ(log.count("multi-touch mode enabled"), 1u);
@@ -360,7 +377,7 @@ TEST_F(TouchInputTest, DeviceModeFeatureReportHoldsTwoInTheModeField) {
 }
 
 TEST_F(TouchInputTest, RefusedDeviceModeIsLoggedAndTheScreenStillUsed) {
-    hid.setReportResult(ENOTTY);  // hidraw on a device without feature reports
+    hid.setFeatureResult(ENOTTY);  // hidraw on a device without feature reports
     start();
     plugScreen("Panel", 0x04e7, 0x0020,
                touchScreenDescriptor(2, true, "85 03 09 52 15 00 25 0a 75 08 95 01 b1 02"));
@@ -611,6 +628,8 @@ TEST_F(TouchInputTest, DestroyedInputIsNeverCalledBack) {
 
 TEST_F(TouchInputTest, EveryFixtureIsTakenOrRefusedAndSurvivesArbitraryReports) {
     start();
+    // Every fixture reaches the device manager, whatever its collections: its layout alone decides.
+    hid.setReportsEveryDevice(true);
     int taken = 0;
     std::uint32_t seed = 1;
     auto next = [&seed] {
@@ -629,8 +648,7 @@ TEST_F(TouchInputTest, EveryFixtureIsTakenOrRefusedAndSurvivesArbitraryReports) 
         const Bytes descriptor = testing::fixtureBytes(std::string(name) + ".rdesc.hex");
         const std::optional<TouchLayout> layout = TouchLayout::from(HIDDescriptor(descriptor));
         log.lines.clear();
-        HidDevice d = hid.plug(SimHidManager::touchScreen(name, 0x0001, 0x0002, descriptor),
-                               std::vector<HidUsagePair>{{0x0D, 0x04}});
+        HidDevice d = hid.plug(SimHidDevices::touchScreen(name, 0x0001, 0x0002, descriptor));
         ASSERT_EQ(input->connected(), layout.has_value());
         ASSERT_FALSE(log.lines.empty());
         if (layout) {
@@ -647,7 +665,7 @@ TEST_F(TouchInputTest, EveryFixtureIsTakenOrRefusedAndSurvivesArbitraryReports) 
         } else {
             EXPECT_EQ(log.lines[0],
                       std::string(name) + " (0001:0002): no multi-touch report in its descriptor; leaving it to the desktop");
-            EXPECT_TRUE(hid.isClosed(d));
+            EXPECT_TRUE(hid.isReleased(d));
         }
         EXPECT_FALSE(input->connected());
     }

@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "input/TouchClassifier.h"
+#include "platform/linux/Udev.h"
 
 namespace quorvia {
 
@@ -38,10 +39,6 @@ std::vector<std::uint8_t> readDescriptorFile(const std::string& hidSyspath) {
 }
 
 }  // namespace
-
-HidDeviceFacts HidrawDevice::facts() const {
-    return HidDeviceFacts{applicationCollections(descriptor), vendorID, productID};
-}
 
 bool isPathUnder(std::string_view path, std::string_view root) {
     if (path.size() <= root.size() || path.substr(0, root.size()) != root) return false;
@@ -83,22 +80,22 @@ std::optional<HidrawDevice> readHidrawDevice(udev_device* hidraw) {
 
     HidrawDevice device;
     device.syspath = syspath;
-    device.devnode = devnode;
     device.hidSyspath = hidSyspath;
+    device.info.path = devnode;
     if (!isPathUnder(device.syspath, "/sys/") || !isPathUnder(device.hidSyspath, "/sys/") ||
-        !isPathUnder(device.devnode, "/dev/")) {
+        !isPathUnder(device.info.path, "/dev/")) {
         return std::nullopt;
     }
-    if (const char* name = udev_device_get_property_value(hid, "HID_NAME"); name != nullptr) device.name = name;
+    if (const char* name = udev_device_get_property_value(hid, "HID_NAME"); name != nullptr) device.info.name = name;
     if (const char* id = udev_device_get_property_value(hid, "HID_ID"); id != nullptr) {
         int vendor = 0;
         int product = 0;
         if (parseHidID(id, vendor, product)) {
-            device.vendorID = vendor;
-            device.productID = product;
+            device.info.vendor = vendor;
+            device.info.product = product;
         }
     }
-    device.descriptor = readDescriptorFile(device.hidSyspath);
+    device.info.descriptor = readDescriptorFile(device.hidSyspath);
     return device;
 }
 
@@ -115,27 +112,23 @@ bool isTouchCollectionNode(udev_device* eventNode) {
 std::vector<std::string> eventNodesOf(udev* context, const std::string& hidSyspath) {
     std::vector<std::string> nodes;
     if (!isPathUnder(hidSyspath, "/sys/")) return nodes;
-    udev_device* hid = udev_device_new_from_syspath(context, hidSyspath.c_str());
-    if (hid == nullptr) return nodes;
-    udev_enumerate* e = udev_enumerate_new(context);
-    if (e != nullptr) {
-        udev_enumerate_add_match_subsystem(e, "input");
-        udev_enumerate_add_match_parent(e, hid);
-        udev_enumerate_scan_devices(e);
-        udev_list_entry* entry = nullptr;
-        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e)) {
-            udev_device* input = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
-            if (input == nullptr) continue;
-            const char* node = udev_device_get_devnode(input);
-            if (node != nullptr && isPathUnder(node, "/dev/input/") &&
-                std::string_view(node).substr(0, 16) == "/dev/input/event" && isTouchCollectionNode(input)) {
-                nodes.emplace_back(node);
-            }
-            udev_device_unref(input);
+    const UdevRef<udev_device> hid(udev_device_new_from_syspath(context, hidSyspath.c_str()));
+    if (!hid) return nodes;
+    const UdevRef<udev_enumerate> inputs(udev_enumerate_new(context));
+    if (!inputs) return nodes;
+    udev_enumerate_add_match_subsystem(inputs.get(), "input");
+    udev_enumerate_add_match_parent(inputs.get(), hid.get());
+    udev_enumerate_scan_devices(inputs.get());
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(inputs.get())) {
+        const UdevRef<udev_device> input(udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)));
+        if (!input) continue;
+        const char* node = udev_device_get_devnode(input.get());
+        if (node != nullptr && isPathUnder(node, "/dev/input/") &&
+            std::string_view(node).substr(0, 16) == "/dev/input/event" && isTouchCollectionNode(input.get())) {
+            nodes.emplace_back(node);
         }
-        udev_enumerate_unref(e);
     }
-    udev_device_unref(hid);
     return nodes;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/HidMatching.h"
+#include "input/DeviceInfo.h"
 
 struct udev;
 struct udev_device;
@@ -17,14 +17,10 @@ namespace quorvia {
 
 struct HidrawDevice {
     std::string syspath;     // of the hidraw device
-    std::string devnode;     // /dev/hidrawN
     std::string hidSyspath;  // of its HID parent
-    std::optional<std::string> name;  // HID_NAME
-    std::optional<int> vendorID;      // from HID_ID
-    std::optional<int> productID;
-    std::vector<std::uint8_t> descriptor;  // the parent's report_descriptor; empty when unreadable
-
-    HidDeviceFacts facts() const;
+    // path: the node, /dev/hidrawN; name: the parent's HID_NAME; vendor and product: from its
+    // HID_ID; descriptor: its report_descriptor, empty when unreadable.
+    DeviceInfo info;
 };
 
 // Reads a hidraw device; nothing when it has no usable node, no HID parent, or paths outside

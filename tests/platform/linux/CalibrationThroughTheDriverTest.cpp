@@ -12,7 +12,7 @@
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchLayout.h"
 #include "input/InputTestSupport.h"
-#include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/LinuxHidDevices.h"
 #include "platform/linux/Testbed.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/QtScheduler.h"
@@ -41,7 +41,7 @@ TEST(CalibrationThroughTheDriverTest, FourTapsOnAnUpsideDownScreenAreTakenIntoUs
 
     const fs::path folder = fs::temp_directory_path() / ("quorvia-calibration-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    LinuxHidManager hid;
+    LinuxHidDevices hid;
     SimDisplays displays{{Display{1, "Panel", false, {}, {0, 0, 1920, 1080}}}};
     QtScheduler scheduler;
     SimEventOutput output;

@@ -1,4 +1,4 @@
-// The device manager on the real Linux HID manager, with hidraw touch screens in a umockdev
+// The device manager on the real Linux HID devices, with hidraw touch screens in a umockdev
 // testbed: what udev shows, what the nodes deliver, and what reaches the kernel by ioctl.
 #include <linux/hidraw.h>
 #include <linux/input.h>
@@ -15,7 +15,7 @@
 #include "hid/TouchLayout.h"
 #include "input/InputTestSupport.h"
 #include "input/TouchInput.h"
-#include "platform/linux/LinuxHidManager.h"
+#include "platform/linux/LinuxHidDevices.h"
 #include "platform/linux/Testbed.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/QtScheduler.h"
@@ -48,7 +48,7 @@ protected:
     }
 
     TouchInput& start(Brand::AllowList allowList = {}) {
-        manager = std::make_unique<LinuxHidManager>();
+        manager = std::make_unique<LinuxHidDevices>();
         input = std::make_unique<TouchInput>(*manager, scheduler, std::move(allowList));
         input->onContacts = [this](const TouchInput::Screen& s, FrameView f) {
             frames.push_back({s.key, Frame(f.begin(), f.end())});
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<testing::Testbed> testbed;
     std::unique_ptr<LogRecorder> log;
     QtScheduler scheduler;
-    std::unique_ptr<LinuxHidManager> manager;
+    std::unique_ptr<LinuxHidDevices> manager;
     std::unique_ptr<TouchInput> input;
     bool started = false;
     std::vector<std::pair<int, Frame>> frames;

@@ -50,7 +50,8 @@ public:
 
     // Sends a feature report. `report` starts with the report ID when reportID is not 0, and is
     // the data alone otherwise.
-    virtual std::error_code setFeature(HidDevice device, std::uint8_t reportID, std::span<const std::uint8_t> report) = 0;
+    virtual std::error_code setFeature(HidDevice device, std::uint8_t reportID,
+                                       std::span<const std::uint8_t> report) = 0;
 
     // Gives a device back: no more reports or removal from it, and the desktop has it again. It is
     // not reported again until it is plugged in again.

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* leaveToDesktop = "; leaving it to the desktop";
 
 // The application collection that makes a device a touch screen.
-constexpr HidUsagePair touchScreenCollection{static_cast<int>(HIDUsage::digitizer), static_cast<int>(HIDUsage::touchScreen)};
+constexpr HidUsagePair touchScreenCollection{static_cast<int>(HIDUsage::digitizer),
+                                             static_cast<int>(HIDUsage::touchScreen)};
 
 std::string deviceLabel(const std::string& name, int vendor, int product) {
     char ids[32];
@@ -83,8 +84,8 @@ bool TouchInput::start() {
 bool TouchInput::wants(const DeviceInfo& info) const {
     // Checked before the port opens the device, so that no other device is ever taken from the
     // desktop; deviceAdded() checks the allow-list again in case a port is less careful.
-    if (allowList_.restricted() && !(info.vendor && info.product && Brand::allows(allowList_, *info.vendor, *info.product))) {
-        return false;
+    if (allowList_.restricted()) {
+        if (!info.vendor || !info.product || !Brand::allows(allowList_, *info.vendor, *info.product)) return false;
     }
     const std::vector<HidUsagePair> usages = applicationCollections(info.descriptor);
     return std::find(usages.begin(), usages.end(), touchScreenCollection) != usages.end();

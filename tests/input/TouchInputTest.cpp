@@ -77,6 +77,7 @@ TEST_F(TouchInputTest, WithoutAllowListMatchesEveryTouchScreenAndOpensExclusivel
 
 TEST_F(TouchInputTest, OnlyTouchScreenCollectionsThatTheAllowListNamesAreWanted) {
     const Bytes touchScreen = hexBytes("05 0d 09 04 a1 01 c0");
+    const Bytes mouse = hexBytes("05 01 09 02 a1 01 c0");
     auto device = [](std::optional<int> vendor, std::optional<int> product, Bytes descriptor) {
         DeviceInfo info;
         info.vendor = vendor;
@@ -96,9 +97,10 @@ TEST_F(TouchInputTest, OnlyTouchScreenCollectionsThatTheAllowListNamesAreWanted)
         {"any product of an open vendor", device(0x0eef, 0xc066, touchScreen), true, true},
         {"other vendor", device(0x04e8, 0x0020, touchScreen), true, false},
         {"no identifiers", device(std::nullopt, std::nullopt, touchScreen), true, false},
-        {"touch screen beside a mouse", device(0x04e7, 0x0020, hexBytes("05 01 09 02 a1 01 c0") + touchScreen), true, true},
+        {"touch screen beside a mouse", device(0x04e7, 0x0020, mouse + touchScreen), true, true},
         {"touchpad collection", device(0x04e7, 0x0020, hexBytes("05 0d 09 05 a1 01 c0")), false, false},
-        {"touch screen nested in a mouse", device(0x04e7, 0x0020, hexBytes("05 01 09 02 a1 01 05 0d 09 04 a1 01 c0 c0")), false, false},
+        {"touch screen nested in a mouse",
+         device(0x04e7, 0x0020, hexBytes("05 01 09 02 a1 01 05 0d 09 04 a1 01 c0 c0")), false, false},
         {"no descriptor", device(0x04e7, 0x0020, {}), false, false},
     };
     start();

@@ -243,7 +243,8 @@ LinuxHidDevices::Device* LinuxHidDevices::find(HidDevice id) const {
     return it != devices_.end() ? it->second.get() : nullptr;
 }
 
-std::error_code LinuxHidDevices::setFeature(HidDevice id, std::uint8_t reportID, std::span<const std::uint8_t> report) {
+std::error_code LinuxHidDevices::setFeature(HidDevice id, std::uint8_t reportID,
+                                            std::span<const std::uint8_t> report) {
     const Device* device = find(id);
     if (device == nullptr) return systemError(ENODEV);
     // hidraw wants the report number first, 0 for a device without report IDs.
@@ -252,7 +253,9 @@ std::error_code LinuxHidDevices::setFeature(HidDevice id, std::uint8_t reportID,
     if (reportID == 0) buffer.push_back(0);
     buffer.insert(buffer.end(), report.begin(), report.end());
     if (buffer.size() > maxFeatureBytes) return systemError(EMSGSIZE);
-    if (::ioctl(device->fd, HIDIOCSFEATURE(buffer.size()), buffer.data()) < 0) return systemError(errno != 0 ? errno : EIO);
+    if (::ioctl(device->fd, HIDIOCSFEATURE(buffer.size()), buffer.data()) < 0) {
+        return systemError(errno != 0 ? errno : EIO);
+    }
     return {};
 }
 
@@ -352,7 +355,9 @@ void LinuxHidDevices::readable(HidDevice id) {
     // hidraw hands out exactly one report per read.
     const ssize_t n = ::read(device->fd, buffer_.data(), buffer_.size());
     if (n > 0) {
-        if (client_.report) client_.report(id, std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n)));
+        if (client_.report) {
+            client_.report(id, std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n)));
+        }
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;

@@ -37,7 +37,8 @@ public:
     // wanted device that cannot be opened when none can, or when udev cannot be set up.
     // Devices present now are reported from the event loop once control returns to it.
     std::error_code open(HidAccess access) override;
-    std::error_code setFeature(HidDevice device, std::uint8_t reportID, std::span<const std::uint8_t> report) override;
+    std::error_code setFeature(HidDevice device, std::uint8_t reportID,
+                               std::span<const std::uint8_t> report) override;
     void release(HidDevice device) override;
     void suspend() override;
     void resume() override;

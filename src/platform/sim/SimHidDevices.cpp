@@ -4,7 +4,10 @@ namespace quorvia {
 
 namespace {
 
-std::error_code failure(int code) { return code != 0 ? std::error_code(code, std::generic_category()) : std::error_code(); }
+// An errno value as the port returns it; 0 is success.
+std::error_code failure(int code) {
+    return code != 0 ? std::error_code(code, std::generic_category()) : std::error_code();
+}
 
 }  // namespace
 
@@ -37,7 +40,8 @@ void SimHidDevices::report(HidDevice id) {
     if (client_.added) client_.added(id, it->second.info);
 }
 
-std::error_code SimHidDevices::setFeature(HidDevice device, std::uint8_t reportID, std::span<const std::uint8_t> report) {
+std::error_code SimHidDevices::setFeature(HidDevice device, std::uint8_t reportID,
+                                          std::span<const std::uint8_t> report) {
     sent_.push_back({device, reportID, std::vector<std::uint8_t>(report.begin(), report.end())});
     return failure(featureResult_);
 }

@@ -27,7 +27,8 @@ public:
     // HidDevices
     void setClient(Client client) override { client_ = std::move(client); }
     std::error_code open(HidAccess access) override;
-    std::error_code setFeature(HidDevice device, std::uint8_t reportID, std::span<const std::uint8_t> report) override;
+    std::error_code setFeature(HidDevice device, std::uint8_t reportID,
+                               std::span<const std::uint8_t> report) override;
     void release(HidDevice device) override;
     void suspend() override;
     void resume() override;

@@ -1,9 +1,10 @@
 // The event-output port: what the poster asks the desktop to do, in the engine's own terms.
 //
 // Every operation is one decision of the poster (a move, a press with its click count, a scroll
-// step with its phase). How it reaches the desktop is the implementation's business: X11 turns a
-// scroll into wheel clicks, uinput into high-resolution wheel steps, the dry run into one printed
-// line. Implementations never throw; one that cannot deliver drops the event and logs once.
+// step with its phase). How it reaches the desktop is the implementation's business: the desktops
+// that take a wheel share its rules (WheelOutput) and turn its steps into their own requests, the
+// dry run prints one line. Implementations never throw; one that cannot deliver drops the event
+// and logs once.
 //
 // Points are global display points, top-left origin, as the mapper gives them.
 #pragma once

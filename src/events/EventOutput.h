@@ -22,7 +22,7 @@ namespace quorvia {
 enum class MouseButton : std::uint8_t { left, right };
 
 // Phases of a continuous scroll. The values are the dry-run case order, nothing more.
-enum class ScrollPhase : std::uint8_t { none, began, changed, ended, cancelled, mayBegin };
+enum class ScrollPhase : std::uint8_t { none, began, changed, ended, cancelled };
 // `continue_` is printed as "continue" (the plain word is reserved in C++).
 enum class MomentumPhase : std::uint8_t { none, begin, continue_, end };
 enum class GesturePhase : std::uint8_t { began, changed, ended, cancelled };

@@ -137,8 +137,6 @@ std::string_view caseName(ScrollPhase phase) {
             return "ended";
         case ScrollPhase::cancelled:
             return "cancelled";
-        case ScrollPhase::mayBegin:
-            return "mayBegin";
     }
     return "none";
 }

@@ -94,10 +94,10 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
          {"EVENT scroll dx=-7 dy=3 phase=none momentum=continue"}},
         {"scroll phases by name",
          [](EventPoster& p) {
-             p.scroll(0, 0, Phase::mayBegin, Momentum::begin);
+             p.scroll(0, 0, Phase::began, Momentum::begin);
              p.scroll(0, 0, Phase::cancelled, Momentum::end);
          },
-         {"EVENT scroll dx=0 dy=0 phase=mayBegin momentum=begin",
+         {"EVENT scroll dx=0 dy=0 phase=began momentum=begin",
           "EVENT scroll dx=0 dy=0 phase=cancelled momentum=end"}},
         {"magnify began opens the gesture",
          [](EventPoster& p) { p.magnify(0.05, Gesture::began); },

@@ -65,9 +65,6 @@ public:
 
     // Where the pointer is now, or nothing when that cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
-    // Holds the calling thread between a button's press and its release, so applications see
-    // them as two moments. Real outputs send what is queued first.
-    virtual void pause(double seconds) = 0;
 };
 
 }  // namespace quorvia

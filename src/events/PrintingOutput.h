@@ -32,7 +32,6 @@ public:
     bool openLauncher() override;
     // The dry run never reads the real pointer.
     std::optional<Point> pointerLocation() override { return std::nullopt; }
-    void pause(double) override {}
 
 private:
     void mouse(std::string_view verb, Point p, int clicks);

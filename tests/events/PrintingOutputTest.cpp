@@ -140,6 +140,7 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
         SCOPED_TRACE(row.name);
         DryRunPoster f;
         row.act(f.poster);
+        f.scheduler.advance(EventPoster::clickPauseSeconds);  // a click's release
         EXPECT_EQ(lines(f.printed.str()), row.expected);
         // Not even the launcher path reaches a real launcher.
         EXPECT_TRUE(f.launcher.opened.empty());

@@ -35,7 +35,6 @@ public:
     void text(std::string_view) override { ++posted; }
     bool openLauncher() override { return true; }
     std::optional<Point> pointerLocation() override { return std::nullopt; }
-    void pause(double) override {}
 
     std::size_t posted = 0;
 };

@@ -66,7 +66,6 @@ public:
 
     // uinput only writes: the pointer's position cannot be read back.
     std::optional<Point> pointerLocation() override { return std::nullopt; }
-    void pause(double seconds) override;
 
 private:
     // Both wheels in one frame: the high-resolution units, and a classic step for receivers that

@@ -1,7 +1,6 @@
 // In-memory event output: keeps every call the poster made, in order, for tests to read.
 #pragma once
 
-#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,10 +32,6 @@ public:
 
     // Everything received, in order.
     std::vector<Record> posted;
-    // Every pause asked for, in seconds.
-    std::vector<double> pauses;
-    // Runs at each pause, e.g. to advance a virtual clock by the pause.
-    std::function<void(double seconds)> onPause;
 
     std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
     bool hasLauncher = true;                     // openLauncher()
@@ -68,10 +63,6 @@ public:
         return hasLauncher;
     }
     std::optional<Point> pointerLocation() override { return pointer; }
-    void pause(double seconds) override {
-        pauses.push_back(seconds);
-        if (onPause) onPause(seconds);
-    }
 
 private:
     Record& add(Kind kind) {

@@ -60,7 +60,6 @@ public:
     // Types the desktop's launcher shortcut; false when the desktop binds none.
     bool openLauncher() override;
     std::optional<Point> pointerLocation() override;
-    void pause(double seconds) override;
 
     // Lets go of every button and key this output holds down, and empties the spare keycodes.
     void releaseAll();

@@ -60,8 +60,6 @@ public:
     // Types UTF-8 text as the characters themselves, whatever the keyboard layout: each goes down
     // and up once. A character this desktop cannot type is skipped.
     virtual void text(std::string_view utf8) = 0;
-    // Opens the desktop's application launcher; false when this desktop has none.
-    virtual bool openLauncher() = 0;
 
     // Where the pointer is now, or nothing when that cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;

@@ -155,12 +155,13 @@ void EventPoster::press(Shortcut::Action action) {
 }
 
 void EventPoster::openApp(const std::string& path) {
-    if (path == launcherPath) {
-        if (!output_.openLauncher()) log("could not open " + path + ": this desktop has no application launcher");
-        return;
-    }
+    finishClick();  // the desktop's launcher may be a key chord
     if (launcher_ == nullptr) {
         log("could not open " + path + ": no application launcher");
+        return;
+    }
+    if (path == launcherPath) {
+        if (!launcher_->openDesktopLauncher()) log("could not open " + path + ": this desktop has no application launcher");
         return;
     }
     launcher_->openApplication(path, [path](std::optional<std::string> error) {

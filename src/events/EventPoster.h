@@ -34,7 +34,7 @@ public:
     using GesturePhase = quorvia::GesturePhase;
 
     // The application launcher the engine opens on a four-finger pinch, by the path the replay
-    // output shows. The output opens the desktop's own launcher for it.
+    // output shows. The launcher port opens the desktop's own launcher for it.
     static constexpr std::string_view launcherPath = "/System/Applications/Apps.app";
 
     // Pause between a button's press and its release in a click, in seconds.

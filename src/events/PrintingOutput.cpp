@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "events/EventPoster.h"
 #include "events/PointText.h"
 
 namespace quorvia {
@@ -118,11 +117,6 @@ void PrintingOutput::text(std::string_view utf8) {
     out_->write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
     out_->write("\"\n", 2);
     out_->flush();
-}
-
-bool PrintingOutput::openLauncher() {
-    line("open ", EventPoster::launcherPath);
-    return true;
 }
 
 std::string_view caseName(ScrollPhase phase) {

@@ -338,12 +338,11 @@ TEST_F(EventPosterTest, PressTypesTheDesktopsChordDownThenUp) {
 TEST_F(EventPosterTest, TheLauncherPathOpensTheDesktopsLauncher) {
     test::LogCapture log;
     poster.openApp(std::string(EventPoster::launcherPath));
-    ASSERT_EQ(output.posted.size(), 1u);
-    EXPECT_EQ(output.posted[0].kind, Kind::launcher);
+    EXPECT_EQ(launcher.desktopLauncherOpened, 1);
     EXPECT_TRUE(launcher.opened.empty());
     EXPECT_TRUE(log.lines.empty());
 
-    output.hasLauncher = false;
+    launcher.hasDesktopLauncher = false;
     poster.openApp(std::string(EventPoster::launcherPath));
     EXPECT_EQ(log.lines,
               (std::vector<std::string>{

@@ -13,9 +13,9 @@
 #include "events/DesktopShortcuts.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingLauncher.h"
 #include "events/PrintingOutput.h"
 #include "platform/sim/SimDoubleClickInterval.h"
-#include "platform/sim/SimLauncher.h"
 #include "platform/sim/VirtualScheduler.h"
 
 namespace quorvia {
@@ -37,7 +37,7 @@ struct DryRunPoster {
     std::ostringstream printed;
     PrintingOutput output{printed};
     OwnEvents records;
-    SimLauncher launcher;
+    PrintingLauncher launcher{printed};
     SimDoubleClickInterval interval;
     EventPoster poster{scheduler, output, records, DesktopShortcuts::forDesktop(""), &launcher, &interval};
 };
@@ -142,8 +142,6 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
         row.act(f.poster);
         f.scheduler.advance(EventPoster::clickPauseSeconds);  // a click's release
         EXPECT_EQ(lines(f.printed.str()), row.expected);
-        // Not even the launcher path reaches a real launcher.
-        EXPECT_TRUE(f.launcher.opened.empty());
     }
 }
 

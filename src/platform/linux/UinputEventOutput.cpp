@@ -372,18 +372,6 @@ void UinputEventOutput::text(std::string_view utf8) {
     });
 }
 
-bool UinputEventOutput::openLauncher() {
-    const Shortcut& launcher = shortcuts_[Shortcut::Action::launcher];
-    if (launcher.keys.empty()) return false;
-    shortcut(launcher, true);
-    shortcut(launcher, false);
-    return true;
-}
-
-void UinputEventOutput::pause(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 // ---- writing ----------------------------------------------------------------------------------
 
 bool UinputEventOutput::send(const Frames& frames) {

@@ -59,7 +59,6 @@ public:
     // Evdev keys name physical keys, so only what a US layout types is typed (Shift held for the
     // upper characters); anything else is skipped and said once in the log.
     void text(std::string_view utf8) override;
-    bool openLauncher() override;
     // The displays changed: positions are taken relative to the new bounding box. A new size
     // makes the device again (what is held is released first), as its axes' ranges are fixed.
     void setDesktop(Rect desktop);
@@ -68,13 +67,13 @@ public:
     std::optional<Point> pointerLocation() override { return std::nullopt; }
 
 private:
+    class Frames;
+
     // Both wheels in one frame: the high-resolution units, and a classic step for receivers that
     // read only REL_WHEEL and REL_HWHEEL.
     void wheel(const ScrollStep& step, const WheelTurn& turn) override;
     // Wheel and Ctrl go where the pointer is, as a real wheel's do.
     void zoom(std::int32_t detents, Point at) override;
-
-    class Frames;
 
     static const char* createDevice(int fd, std::int32_t maxX, std::int32_t maxY, int& failure);
     void releaseHeld();

@@ -13,7 +13,7 @@ namespace quorvia {
 
 class SimEventOutput final : public EventOutput {
 public:
-    enum class Kind { move, press, release, drag, scroll, magnify, rotate, shortcut, key, text, launcher };
+    enum class Kind { move, press, release, drag, scroll, magnify, rotate, shortcut, key, text };
 
     // One call as the output received it; only the fields of its kind are set.
     struct Record {
@@ -34,7 +34,6 @@ public:
     std::vector<Record> posted;
 
     std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
-    bool hasLauncher = true;                     // openLauncher()
 
     void move(Point p) override { add(Kind::move).at = p; }
     void press(MouseButton button, Point p, int clicks) override { mouse(Kind::press, button, p, clicks); }
@@ -58,10 +57,6 @@ public:
         r.down = down;
     }
     void text(std::string_view utf8) override { add(Kind::text).text = utf8; }
-    bool openLauncher() override {
-        if (hasLauncher) add(Kind::launcher);
-        return hasLauncher;
-    }
     std::optional<Point> pointerLocation() override { return pointer; }
 
 private:

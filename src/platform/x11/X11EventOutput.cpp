@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -270,14 +271,6 @@ void X11EventOutput::restoreSpares() {
         XChangeKeyboardMapping(connection_.display(), spares_[i].keycode, 2, none, 1);
         spares_[i].keysym = 0;
     }
-}
-
-bool X11EventOutput::openLauncher() {
-    const Shortcut& launcher = shortcuts_[Shortcut::Action::launcher];
-    if (launcher.keys.empty()) return false;
-    shortcut(launcher, true);
-    shortcut(launcher, false);
-    return true;
 }
 
 // ---- the rest ---------------------------------------------------------------------------------

@@ -57,8 +57,6 @@ public:
     void shortcut(const Shortcut& shortcut, bool down) override;
     void key(std::uint32_t keysym, bool down) override;
     void text(std::string_view utf8) override;
-    // Types the desktop's launcher shortcut; false when the desktop binds none.
-    bool openLauncher() override;
     std::optional<Point> pointerLocation() override;
 
     // Lets go of every button and key this output holds down, and empties the spare keycodes.
@@ -71,12 +69,12 @@ public:
 private:
     // What the server holds down for us; shared with the lost-connection handler.
     struct Held;
+
+    X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint);
+
     // The pointer goes to the step's point first: X sends a wheel click to the window under it.
     void wheel(const ScrollStep& step, const WheelTurn& turn) override;
     void zoom(std::int32_t detents, Point at) override;
-
-
-    X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint);
 
     void motion(Point p);
     void button(MouseButton button, bool down);

@@ -271,22 +271,6 @@ TEST_F(UinputEventOutputTest, ShortcutPressesModifiersFirstAndReleasesThemLast) 
     EXPECT_EQ(written(), (Events{key(KEY_RIGHT, 0), syn(), key(KEY_LEFTALT, 0), syn(), key(KEY_LEFTCTRL, 0), syn()}));
 }
 
-TEST_F(UinputEventOutputTest, LauncherTypesTheDesktopsChordOrReportsThatThereIsNone) {
-    EXPECT_TRUE(output_->openLauncher());  // Alt+F3
-    EXPECT_EQ(written(), (Events{key(KEY_LEFTALT, 1), syn(), key(KEY_F3, 1), syn(), key(KEY_F3, 0), syn(),
-                                 key(KEY_LEFTALT, 0), syn()}));
-
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    {
-        UinputEventOutput noFinder(ends[1], DesktopShortcuts::forDesktop("MATE"), desktop);
-        EXPECT_FALSE(noFinder.openLauncher());
-    }
-    char byte = 0;
-    EXPECT_EQ(::read(ends[0], &byte, 1), 0) << "nothing written, and the writer closed";
-    ::close(ends[0]);
-}
-
 TEST_F(UinputEventOutputTest, ShortcutWithAKeyThatCannotBeTypedIsSkippedAndSaidOnce) {
     const Shortcut euro{Shortcut::Action::back, "euro (Ctrl+EuroSign)", KeyChord{{keysym::controlL, 0x20ac}, 2}};
     output_->shortcut(euro, true);

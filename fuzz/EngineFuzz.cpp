@@ -40,12 +40,14 @@
 #include "events/EventOutput.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingLauncher.h"
 #include "events/PrintingOutput.h"
 #include "gestures/GestureEngine.h"
 #include "gestures/Pointer.h"
 #include "mapping/DisplayMapper.h"
 #include "platform/sim/SimCursor.h"
 #include "platform/sim/SimEventOutput.h"
+#include "platform/sim/SimLauncher.h"
 #include "platform/sim/VirtualScheduler.h"
 #include "settings/Config.h"
 #include "settings/Log.h"
@@ -218,9 +220,6 @@ std::vector<std::string> portWords(const SimEventOutput& output) {
             case Kind::shortcut:
                 words.emplace_back("key");
                 break;
-            case Kind::launcher:
-                words.emplace_back("open");
-                break;
         }
     }
     return words;
@@ -260,14 +259,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     DisplayMapper mapper(config);
     mapper.useFakeBounds({0, 0, displaySize, displaySize});
     SimEventOutput output;
-    output.hasLauncher = !(setup & noLauncher);
+    SimLauncher launcher;
+    launcher.hasDesktopLauncher = !(setup & noLauncher);
     if (setup & outputWithoutPointer) output.pointer = std::nullopt;
     std::ostringstream text;
     PrintingOutput printer(text);
+    PrintingLauncher opens(text);
     const bool printing = (setup & printingOutput) != 0;
     OwnEvents records;
     EventPoster poster(clock, printing ? static_cast<EventOutput&>(printer) : output, records,
-                       DesktopShortcuts::forDesktop(""));
+                       DesktopShortcuts::forDesktop(""), printing ? static_cast<Launcher*>(&opens) : &launcher);
     SimCursor cursorPort;
     CursorHider cursor(&cursorPort);
     FuzzPointer pointer;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/atspi/AtspiTree.h"
@@ -35,7 +36,7 @@ struct DesktopPorts::Parts {
     std::unique_ptr<AtspiTree> tree;
     std::unique_ptr<X11WindowStack> windows;
     std::unique_ptr<DesktopProbes> probes;
-    QtLauncher launcher;
+    std::optional<QtLauncher> launcher;  // types the desktop's launcher chord through the output
     QtDoubleClickInterval doubleClickInterval;
 };
 
@@ -75,6 +76,7 @@ std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcu
         return nullptr;  // each refusal logged its reason
     }
     log("posting events through " + std::string(parts->outputName));
+    parts->launcher.emplace(*parts->output, shortcuts);
     parts->cursor = std::make_unique<X11Cursor>(*parts->connection);
     parts->pointer = std::make_unique<X11Pointer>(*parts->connection);
     parts->tap = std::make_unique<X11EventTap>(*parts->connection);
@@ -100,7 +102,7 @@ Cursor& DesktopPorts::cursor() { return *parts_->cursor; }
 Pointer& DesktopPorts::pointer() { return *parts_->pointer; }
 EventTap& DesktopPorts::tap() { return *parts_->tap; }
 Probes& DesktopPorts::probes() { return *parts_->probes; }
-Launcher& DesktopPorts::launcher() { return parts_->launcher; }
+Launcher& DesktopPorts::launcher() { return *parts_->launcher; }
 const DoubleClickInterval& DesktopPorts::doubleClickInterval() const { return parts_->doubleClickInterval; }
 
 }  // namespace quorvia

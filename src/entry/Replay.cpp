@@ -44,8 +44,9 @@ ReplaySession::ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, S
       out_(out),
       mapper_(displays != nullptr ? DisplayMapper(config, *displays) : DisplayMapper(config)),
       printer_(out_),
+      opens_(out_),
       poster_(scheduler, desktop != nullptr ? desktop->output() : printer_, records_, shortcuts,
-              desktop != nullptr ? &desktop->launcher() : nullptr,
+              desktop != nullptr ? &desktop->launcher() : &opens_,
               desktop != nullptr ? &desktop->doubleClickInterval() : nullptr),
       cursor_(desktop != nullptr ? &desktop->cursor() : nullptr, desktop == nullptr),
       engine_(config, mapper_, poster_, cursor_, scheduler, desktop != nullptr ? &desktop->pointer() : nullptr) {

@@ -21,6 +21,7 @@
 #include "events/DesktopShortcuts.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingLauncher.h"
 #include "events/PrintingOutput.h"
 #include "events/RealMouseWatcher.h"
 #include "entry/DesktopPorts.h"
@@ -66,6 +67,7 @@ private:
     std::ostream& out_;
     DisplayMapper mapper_;
     PrintingOutput printer_;
+    PrintingLauncher opens_;
     OwnEvents records_;
     EventPoster poster_;
     CursorHider cursor_;

@@ -1,9 +1,10 @@
 // The event-output port: what the poster asks the desktop to do, in the engine's own terms.
 //
 // Every operation is one decision of the poster (a move, a press with its click count, a scroll
-// step with its phase). How it reaches the desktop is the implementation's business: X11 turns a
-// scroll into wheel clicks, uinput into high-resolution wheel steps, the dry run into one printed
-// line. Implementations never throw; one that cannot deliver drops the event and logs once.
+// step with its phase). How it reaches the desktop is the implementation's business: the desktops
+// that take a wheel share its rules (WheelOutput) and turn its steps into their own requests, the
+// dry run prints one line. Implementations never throw; one that cannot deliver drops the event
+// and logs once.
 //
 // Points are global display points, top-left origin, as the mapper gives them.
 #pragma once
@@ -21,7 +22,7 @@ namespace quorvia {
 enum class MouseButton : std::uint8_t { left, right };
 
 // Phases of a continuous scroll. The values are the dry-run case order, nothing more.
-enum class ScrollPhase : std::uint8_t { none, began, changed, ended, cancelled, mayBegin };
+enum class ScrollPhase : std::uint8_t { none, began, changed, ended, cancelled };
 // `continue_` is printed as "continue" (the plain word is reserved in C++).
 enum class MomentumPhase : std::uint8_t { none, begin, continue_, end };
 enum class GesturePhase : std::uint8_t { began, changed, ended, cancelled };
@@ -59,14 +60,9 @@ public:
     // Types UTF-8 text as the characters themselves, whatever the keyboard layout: each goes down
     // and up once. A character this desktop cannot type is skipped.
     virtual void text(std::string_view utf8) = 0;
-    // Opens the desktop's application launcher; false when this desktop has none.
-    virtual bool openLauncher() = 0;
 
     // Where the pointer is now, or nothing when that cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
-    // Holds the calling thread between a button's press and its release, so applications see
-    // them as two moments. Real outputs send what is queued first.
-    virtual void pause(double seconds) = 0;
 };
 
 }  // namespace quorvia

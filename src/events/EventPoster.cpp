@@ -13,7 +13,7 @@ constexpr double defaultDoubleClickSeconds = 0.5;
 constexpr int maxClickCount = 3;
 }  // namespace
 
-EventPoster::EventPoster(const Scheduler& scheduler, EventOutput& output, OwnEvents& records,
+EventPoster::EventPoster(Scheduler& scheduler, EventOutput& output, OwnEvents& records,
                          const DesktopShortcuts& shortcuts, Launcher* launcher,
                          const DoubleClickInterval* doubleClickInterval)
     : scheduler_(scheduler),
@@ -24,24 +24,43 @@ EventPoster::EventPoster(const Scheduler& scheduler, EventOutput& output, OwnEve
       doubleClickInterval_(doubleClickInterval),
       lastClickTime_(-std::numeric_limits<double>::infinity()) {}
 
+EventPoster::~EventPoster() { finishClick(); }
+
 void EventPoster::mouseDone() {
     // Runs even when the output dropped the event, so the pointer stays hidden all the same.
     if (afterMousePost) afterMousePost();
 }
 
-void EventPoster::pauseBetweenPressAndRelease() {
-    output_.pause(clickPauseSeconds);
+void EventPoster::release(MouseButton button, Point p) {
+    records_.posted(p, scheduler_.now());
+    output_.release(button, p, button == MouseButton::left ? clickCount_ : 1);
+    mouseDone();
+}
+
+void EventPoster::releaseLater(MouseButton button, Point p) {
+    owed_ = Release{button, p};
+    releaseTimer_ = scheduler_.after(clickPauseSeconds, [this] { finishClick(); });
+}
+
+void EventPoster::finishClick() {
+    if (!owed_) return;
+    const Release owed = *owed_;
+    owed_.reset();
+    releaseTimer_.cancel();
+    release(owed.button, owed.at);
 }
 
 // ---- pointer ----------------------------------------------------------------------------------
 
 void EventPoster::move(Point p) {
+    finishClick();
     records_.posted(p, scheduler_.now());
     output_.move(p);
     mouseDone();
 }
 
 Point EventPoster::leftDown(Point p) {
+    finishClick();
     const double t = scheduler_.now();
     const double interval =
         doubleClickInterval_ != nullptr ? doubleClickInterval_->seconds() : defaultDoubleClickSeconds;
@@ -67,22 +86,20 @@ Point EventPoster::leftDown(Point p) {
 }
 
 void EventPoster::drag(Point p) {
+    finishClick();
     records_.posted(p, scheduler_.now());
     output_.drag(p, clickCount_);
     mouseDone();
 }
 
 void EventPoster::leftUp(Point p) {
-    records_.posted(p, scheduler_.now());
-    output_.release(MouseButton::left, p, clickCount_);
-    mouseDone();
+    finishClick();
+    release(MouseButton::left, p);
 }
 
 void EventPoster::click(Point p) {
     move(p);
-    const Point q = leftDown(p);
-    pauseBetweenPressAndRelease();
-    leftUp(q);
+    releaseLater(MouseButton::left, leftDown(p));
 }
 
 void EventPoster::rightClick(Point p) {
@@ -90,10 +107,7 @@ void EventPoster::rightClick(Point p) {
     records_.posted(p, scheduler_.now());
     output_.press(MouseButton::right, p, 1);
     mouseDone();
-    pauseBetweenPressAndRelease();
-    records_.posted(p, scheduler_.now());
-    output_.release(MouseButton::right, p, 1);
-    mouseDone();
+    releaseLater(MouseButton::right, p);
     // The next left press starts a new sequence however soon it comes.
     lastClickTime_ = -std::numeric_limits<double>::infinity();
 }
@@ -101,6 +115,7 @@ void EventPoster::rightClick(Point p) {
 // ---- scrolling and gestures -------------------------------------------------------------------
 
 void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, WheelStep wheel) {
+    finishClick();
     Point location = scrollPoint;
     if (scrollAtPointer) {
         if (const std::optional<Point> pointer = output_.pointerLocation()) location = *pointer;
@@ -110,37 +125,43 @@ void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, Mo
 }
 
 void EventPoster::magnify(double value, GesturePhase phase) {
+    finishClick();
     output_.magnify(value, phase, scrollPoint);
 }
 
 void EventPoster::rotate(double value, GesturePhase phase) {
+    finishClick();
     output_.rotate(value, phase, scrollPoint);
 }
 
 // ---- shortcuts and applications ---------------------------------------------------------------
 
 void EventPoster::tapKey(std::uint32_t keysym) {
+    finishClick();
     output_.key(keysym, true);
     output_.key(keysym, false);
 }
 
 void EventPoster::type(std::string_view text) {
+    finishClick();
     if (!text.empty()) output_.text(text);
 }
 
 void EventPoster::press(Shortcut::Action action) {
+    finishClick();
     const Shortcut& shortcut = shortcuts_[action];
     output_.shortcut(shortcut, true);
     output_.shortcut(shortcut, false);
 }
 
 void EventPoster::openApp(const std::string& path) {
-    if (path == launcherPath) {
-        if (!output_.openLauncher()) log("could not open " + path + ": this desktop has no application launcher");
-        return;
-    }
+    finishClick();  // the desktop's launcher may be a key chord
     if (launcher_ == nullptr) {
         log("could not open " + path + ": no application launcher");
+        return;
+    }
+    if (path == launcherPath) {
+        if (!launcher_->openDesktopLauncher()) log("could not open " + path + ": this desktop has no application launcher");
         return;
     }
     launcher_->openApplication(path, [path](std::optional<std::string> error) {

@@ -2,12 +2,17 @@
 //
 // The poster keeps the click sequence (counting and snapping presses), where scrolls and gestures
 // go, and the own-event records; the output it is given carries each decision to the desktop, or
-// prints it in the replay tool's dry run (PrintingOutput).
+// prints it in the replay tool's dry run (PrintingOutput, PrintingLauncher).
+//
+// A click's release follows its press after a short pause, so that applications see two moments.
+// The pause is a timer, never a wait: any event posted before it ends sends the release first, so
+// the order of events is always that of the calls, and a poster that goes away sends it too.
 //
 // One poster is shared by every touch screen's engine, so click counting spans all screens.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,17 +34,20 @@ public:
     using GesturePhase = quorvia::GesturePhase;
 
     // The application launcher the engine opens on a four-finger pinch, by the path the replay
-    // output shows. The output opens the desktop's own launcher for it.
+    // output shows. The launcher port opens the desktop's own launcher for it.
     static constexpr std::string_view launcherPath = "/System/Applications/Apps.app";
 
     // Pause between a button's press and its release in a click, in seconds.
     static constexpr double clickPauseSeconds = 0.015;
 
-    // The scheduler gives now(); the output carries every event; the records learn what was
-    // posted; the shortcuts give each action its keys. A missing launcher makes openApp of any
-    // other path log a failure; a missing interval source means 0.5 s. All must outlive the poster.
-    EventPoster(const Scheduler& scheduler, EventOutput& output, OwnEvents& records, const DesktopShortcuts& shortcuts,
+    // The scheduler gives now() and times the pause in a click; the output carries every event;
+    // the records learn what was posted; the shortcuts give each action its keys. A missing
+    // launcher makes openApp log a failure; a missing interval source means 0.5 s. All must
+    // outlive the poster.
+    EventPoster(Scheduler& scheduler, EventOutput& output, OwnEvents& records, const DesktopShortcuts& shortcuts,
                 Launcher* launcher = nullptr, const DoubleClickInterval* doubleClickInterval = nullptr);
+    // Sends the release a click still owes.
+    ~EventPoster();
 
     EventPoster(const EventPoster&) = delete;
     EventPoster& operator=(const EventPoster&) = delete;
@@ -58,9 +66,11 @@ public:
     Point leftDown(Point p);
     void drag(Point p);
     void leftUp(Point p);
-    // Move, press (counted, possibly snapped), pause, release where the press went.
+    // Move and press (counted, possibly snapped) now; the release where the press went follows
+    // after the pause.
     void click(Point p);
-    // Move, right press, pause, right release; the next left press starts a new sequence.
+    // Move and right press now, the right release after the pause; the next left press starts a
+    // new sequence.
     void rightClick(Point p);
     // Amounts in pixels, positive when the fingers move right or down. `wheel` is what one wheel
     // click scrolls in the view under the scroll, as the engine learnt it when the scroll began;
@@ -86,9 +96,13 @@ public:
 
 private:
     void mouseDone();
-    void pauseBetweenPressAndRelease();
+    void release(MouseButton button, Point p);
+    // The release of the last click is sent at clickPauseSeconds after its press, or before the
+    // next event, whichever comes first.
+    void releaseLater(MouseButton button, Point p);
+    void finishClick();
 
-    const Scheduler& scheduler_;
+    Scheduler& scheduler_;
     EventOutput& output_;
     OwnEvents& records_;
     const DesktopShortcuts& shortcuts_;
@@ -99,6 +113,14 @@ private:
     double lastClickTime_;
     Point lastClickPoint_;
     int clickCount_ = 1;
+
+    // The release a click still owes, and where it goes.
+    struct Release {
+        MouseButton button = MouseButton::left;
+        Point at;
+    };
+    std::optional<Release> owed_;
+    Timer releaseTimer_;
 };
 
 }  // namespace quorvia

@@ -1,4 +1,5 @@
-// The launcher port: opens an application by its path, without waiting for the outcome.
+// The launcher port: opens an application by its path, without waiting for the outcome, and the
+// desktop's own application launcher.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,8 @@ public:
 
     virtual ~Launcher() = default;
     virtual void openApplication(const std::string& path, Completion done) = 0;
+    // Opens the launcher the desktop shows its applications in; false when this desktop has none.
+    virtual bool openDesktopLauncher() = 0;
 };
 
 }  // namespace quorvia

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "events/EventPoster.h"
 #include "events/PointText.h"
 
 namespace quorvia {
@@ -120,11 +119,6 @@ void PrintingOutput::text(std::string_view utf8) {
     out_->flush();
 }
 
-bool PrintingOutput::openLauncher() {
-    line("open ", EventPoster::launcherPath);
-    return true;
-}
-
 std::string_view caseName(ScrollPhase phase) {
     switch (phase) {
         case ScrollPhase::none:
@@ -137,8 +131,6 @@ std::string_view caseName(ScrollPhase phase) {
             return "ended";
         case ScrollPhase::cancelled:
             return "cancelled";
-        case ScrollPhase::mayBegin:
-            return "mayBegin";
     }
     return "none";
 }

@@ -1,6 +1,6 @@
 // The dry run's event output: each event becomes one line "EVENT <description>" on a stream,
 // flushed at once, and nothing reaches the desktop. The replay tool's output and the engine
-// tests read these lines.
+// tests read these lines; PrintingLauncher writes the dry run's opens.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +29,8 @@ public:
     void key(std::uint32_t keysym, bool down) override;
     // "text " and the text in double quotes, so that a typed space shows.
     void text(std::string_view utf8) override;
-    bool openLauncher() override;
     // The dry run never reads the real pointer.
     std::optional<Point> pointerLocation() override { return std::nullopt; }
-    void pause(double) override {}
 
 private:
     void mouse(std::string_view verb, Point p, int clicks);

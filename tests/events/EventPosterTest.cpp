@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ TEST_F(EventPosterTest, NearbySecondTapSnapsOntoTheFirstAndReleasesThere) {
     output.posted.clear();
 
     poster.click({110, 100});
+    scheduler.advance(EventPoster::clickPauseSeconds);
     ASSERT_EQ(output.posted.size(), 4u);
     // move to the finger, move back onto the first press, press and release there
     EXPECT_EQ(output.posted[0].at, (Point{110, 100}));
@@ -175,14 +177,73 @@ TEST_F(EventPosterTest, RightClickIsARightPressAndReleaseAtThePoint) {
     EXPECT_EQ(output.posted[3].at, (Point{7, 8}));
 }
 
-TEST_F(EventPosterTest, ClickPausesOnceBetweenPressAndRelease) {
-    std::vector<std::size_t> postedAtPause;
-    output.onPause = [&](double) { postedAtPause.push_back(output.posted.size()); };
-    poster.click({1, 1});
-    poster.rightClick({1, 1});
-    EXPECT_EQ(output.pauses, (std::vector<double>{0.015, 0.015}));
-    // after move + press; after move + right press
-    EXPECT_EQ(postedAtPause, (std::vector<std::size_t>{2, 5}));
+// The release comes one pause after its press, on a timer: nothing waits. Whatever the poster is
+// asked before then sends the release first, so the events keep the order of the calls.
+TEST_F(EventPosterTest, AClicksReleaseFollowsThePauseOrGoesAheadOfTheNextEvent) {
+    using Kinds = std::vector<Kind>;
+    struct Row {
+        const char* name;
+        std::function<void(EventPoster&)> meanwhile;  // within the pause
+        Kinds expected;                                // after the click's move and press
+    };
+    const Row rows[] = {
+        {"nothing: the release at the end of the pause", [](EventPoster&) {}, {Kind::release}},
+        {"a move", [](EventPoster& p) { p.move({2, 2}); }, {Kind::release, Kind::move}},
+        {"a drag", [](EventPoster& p) { p.drag({2, 2}); }, {Kind::release, Kind::drag}},
+        {"another click",
+         [](EventPoster& p) { p.click({1, 1}); },
+         {Kind::release, Kind::move, Kind::press, Kind::release}},
+        {"a right click", [](EventPoster& p) { p.rightClick({1, 1}); }, {Kind::release, Kind::move, Kind::press, Kind::release}},
+        {"a scroll",
+         [](EventPoster& p) { p.scroll(0, 1, Phase::began, Momentum::none); },
+         {Kind::release, Kind::scroll}},
+        {"a pinch", [](EventPoster& p) { p.magnify(0.1, Gesture::began); }, {Kind::release, Kind::magnify}},
+        {"a shortcut", [](EventPoster& p) { p.press(Action::back); }, {Kind::release, Kind::shortcut, Kind::shortcut}},
+        {"a key", [](EventPoster& p) { p.tapKey(keysym::tab); }, {Kind::release, Kind::key, Kind::key}},
+        {"text", [](EventPoster& p) { p.type("a"); }, {Kind::release, Kind::text}},
+        {"the launcher", [](EventPoster& p) { p.openApp(std::string(EventPoster::launcherPath)); }, {Kind::release}},
+    };
+    for (const Row& row : rows) {
+        for (const MouseButton button : {MouseButton::left, MouseButton::right}) {
+            SCOPED_TRACE(std::string(row.name) + (button == MouseButton::left ? ", left" : ", right"));
+            VirtualScheduler clock;
+            SimEventOutput out;
+            OwnEvents own;
+            SimLauncher apps;
+            EventPoster p(clock, out, own, common(), &apps);
+            button == MouseButton::left ? p.click({1, 1}) : p.rightClick({1, 1});
+            ASSERT_EQ(out.posted.size(), 2u) << "move and press, the release still owed";
+            clock.advance(EventPoster::clickPauseSeconds / 2);
+            row.meanwhile(p);
+            clock.advance(EventPoster::clickPauseSeconds);
+            Kinds got;
+            for (std::size_t i = 2; i < out.posted.size(); ++i) got.push_back(out.posted[i].kind);
+            EXPECT_EQ(got, row.expected);
+            EXPECT_EQ(out.posted[2].button, button);
+            EXPECT_EQ(out.posted[2].at, (Point{1, 1}));
+            EXPECT_EQ(clock.pending(), 0u);
+        }
+    }
+}
+
+TEST_F(EventPosterTest, TheReleaseIsRecordedWhenItIsSentAndAPosterThatGoesAwaySendsIt) {
+    const double pressed = scheduler.now();
+    poster.click({3, 4});
+    scheduler.advance(1);
+    EXPECT_EQ(records.lastPostedTime(), pressed + EventPoster::clickPauseSeconds);
+
+    SimEventOutput out;
+    {
+        VirtualScheduler clock;
+        OwnEvents own;
+        EventPoster p(clock, out, own, common());
+        p.click({5, 6});
+        p.rightClick({7, 8});
+    }
+    ASSERT_EQ(out.posted.size(), 6u);
+    EXPECT_EQ(out.posted[4].kind, Kind::press);
+    EXPECT_EQ(out.posted[5].kind, Kind::release) << "no button is left held";
+    EXPECT_EQ(out.posted[5].button, MouseButton::right);
 }
 
 TEST_F(EventPosterTest, ScrollCarriesItsAmountsPhasesAndTheScrollPoint) {
@@ -247,9 +308,11 @@ TEST_F(EventPosterTest, PointerHookAndRecordsFollowEveryMouseEvent) {
     int runs = 0;
     poster.afterMousePost = [&] { ++runs; };
     poster.click({1, 1});
+    scheduler.advance(EventPoster::clickPauseSeconds);
     EXPECT_EQ(runs, 3);
     scheduler.advance(1);
     poster.rightClick({9, 9});
+    scheduler.advance(EventPoster::clickPauseSeconds);
     EXPECT_EQ(runs, 6);
     EXPECT_EQ(records.lastPostedPoint(), (Point{9, 9}));
     EXPECT_EQ(records.lastPostedTime(), scheduler.now());
@@ -265,7 +328,6 @@ TEST_F(EventPosterTest, PressTypesTheDesktopsChordDownThenUp) {
     EXPECT_EQ(output.posted[0].shortcut.name, "next workspace (Ctrl+Alt+Right)");
     EXPECT_TRUE(output.posted[0].down);
     EXPECT_FALSE(output.posted[1].down);
-    EXPECT_TRUE(output.pauses.empty());
 
     SimEventOutput kdeOutput;
     EventPoster kde(scheduler, kdeOutput, records, DesktopShortcuts::forDesktop("KDE"));
@@ -276,12 +338,11 @@ TEST_F(EventPosterTest, PressTypesTheDesktopsChordDownThenUp) {
 TEST_F(EventPosterTest, TheLauncherPathOpensTheDesktopsLauncher) {
     test::LogCapture log;
     poster.openApp(std::string(EventPoster::launcherPath));
-    ASSERT_EQ(output.posted.size(), 1u);
-    EXPECT_EQ(output.posted[0].kind, Kind::launcher);
+    EXPECT_EQ(launcher.desktopLauncherOpened, 1);
     EXPECT_TRUE(launcher.opened.empty());
     EXPECT_TRUE(log.lines.empty());
 
-    output.hasLauncher = false;
+    launcher.hasDesktopLauncher = false;
     poster.openApp(std::string(EventPoster::launcherPath));
     EXPECT_EQ(log.lines,
               (std::vector<std::string>{

@@ -13,9 +13,9 @@
 #include "events/DesktopShortcuts.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingLauncher.h"
 #include "events/PrintingOutput.h"
 #include "platform/sim/SimDoubleClickInterval.h"
-#include "platform/sim/SimLauncher.h"
 #include "platform/sim/VirtualScheduler.h"
 
 namespace quorvia {
@@ -37,7 +37,7 @@ struct DryRunPoster {
     std::ostringstream printed;
     PrintingOutput output{printed};
     OwnEvents records;
-    SimLauncher launcher;
+    PrintingLauncher launcher{printed};
     SimDoubleClickInterval interval;
     EventPoster poster{scheduler, output, records, DesktopShortcuts::forDesktop(""), &launcher, &interval};
 };
@@ -94,10 +94,10 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
          {"EVENT scroll dx=-7 dy=3 phase=none momentum=continue"}},
         {"scroll phases by name",
          [](EventPoster& p) {
-             p.scroll(0, 0, Phase::mayBegin, Momentum::begin);
+             p.scroll(0, 0, Phase::began, Momentum::begin);
              p.scroll(0, 0, Phase::cancelled, Momentum::end);
          },
-         {"EVENT scroll dx=0 dy=0 phase=mayBegin momentum=begin",
+         {"EVENT scroll dx=0 dy=0 phase=began momentum=begin",
           "EVENT scroll dx=0 dy=0 phase=cancelled momentum=end"}},
         {"magnify began opens the gesture",
          [](EventPoster& p) { p.magnify(0.05, Gesture::began); },
@@ -140,9 +140,8 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
         SCOPED_TRACE(row.name);
         DryRunPoster f;
         row.act(f.poster);
+        f.scheduler.advance(EventPoster::clickPauseSeconds);  // a click's release
         EXPECT_EQ(lines(f.printed.str()), row.expected);
-        // Not even the launcher path reaches a real launcher.
-        EXPECT_TRUE(f.launcher.opened.empty());
     }
 }
 

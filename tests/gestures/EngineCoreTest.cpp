@@ -33,6 +33,7 @@ TEST(Palm, SixContactsLockUntilLiftedThenTheNextTouchTapsNormally) {
     EXPECT_FALSE(h.engine().palmLocked());
     EXPECT_EQ(h.engine().state(), State::idle);
     h.play(still(0.5, 0.52, {{9, 800, 800}}) + lift(0.53));
+    h.until(0.53 + EventPoster::clickPauseSeconds);  // the click's release
     EXPECT_THAT(h.events(), ElementsAre("move 800,800", "move 800,800", "leftDown 800,800", "leftUp 800,800"));
 }
 

@@ -15,6 +15,7 @@
 #include "events/CursorHider.h"
 #include "events/EventPoster.h"
 #include "events/OwnEvent.h"
+#include "events/PrintingLauncher.h"
 #include "events/PrintingOutput.h"
 #include "gestures/GestureEngine.h"
 #include "gestures/Pointer.h"
@@ -155,8 +156,9 @@ private:
     DisplayMapper mapper_;
     std::ostringstream lines_;
     PrintingOutput printer_{lines_};
+    PrintingLauncher opens_{lines_};
     OwnEvents records_;
-    EventPoster poster_{clock_, printer_, records_, DesktopShortcuts::forDesktop("")};
+    EventPoster poster_{clock_, printer_, records_, DesktopShortcuts::forDesktop(""), &opens_};
     SimCursor cursorPort_;
     CursorHider cursor_;
     std::vector<std::string> logs_;

@@ -13,14 +13,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -46,11 +43,6 @@ std::string reason(int error) {
     std::string text = std::generic_category().message(error);
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
-}
-
-std::int32_t clampToInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // The largest axis value for a desktop extent in points: one value per point, at least two.
@@ -203,7 +195,8 @@ void UinputEventOutput::setDesktop(Rect desktop) {
 }
 
 UinputEventOutput::UinputEventOutput(int fd, const DesktopShortcuts& shortcuts, Rect desktop)
-    : fd_(fd),
+    : WheelOutput("rotation has no desktop event here; rotate gestures are skipped"),
+      fd_(fd),
       shortcuts_(shortcuts),
       desktop_(desktop),
       maxX_(axisMaximum(desktop.width)),
@@ -277,71 +270,29 @@ void UinputEventOutput::drag(Point p, int /*clicks*/) {
 
 // ---- wheels -----------------------------------------------------------------------------------
 
-// Turns a wheel by `units` high-resolution units: the whole units now, the fraction with the next
-// step, and a classic wheel step each time the total crosses a whole detent, for receivers that
-// read only REL_WHEEL. Truncating toward zero keeps the first detent 120 units away either way.
-void UinputEventOutput::turn(Wheel& wheel, double units, std::uint16_t hiResCode, std::uint16_t classicCode,
-                             Frames& frames) {
-    const double total = wheel.fraction + units;
-    const double whole = std::trunc(total);
-    wheel.fraction = total - whole;
-    if (whole == 0) return;
-    const std::int64_t step = static_cast<std::int64_t>(whole);
-    wheel.sent += step;
-    const std::int64_t detents = wheel.sent / hiResPerDetent;
-    frames.add(EV_REL, hiResCode, clampToInt32(step));
-    if (detents != wheel.detents) frames.add(EV_REL, classicCode, clampToInt32(detents - wheel.detents));
-    wheel.detents = detents;
-}
-
-void UinputEventOutput::scroll(const ScrollStep& step) {
-    if (step.phase == ScrollPhase::began) vertical_ = horizontal_ = Wheel{};
-    // Content follows the fingers: fingers down turn the wheel up (positive), fingers right turn
-    // the horizontal wheel left (negative).
-    constexpr double unitsPerPixel = hiResPerDetent / pixelsPerDetent;
+void UinputEventOutput::wheel(const ScrollStep& /*step*/, const WheelTurn& turn) {
     Frames frames;
-    turn(vertical_, step.dy * unitsPerPixel, REL_WHEEL_HI_RES, REL_WHEEL, frames);
-    turn(horizontal_, -(step.dx * unitsPerPixel), REL_HWHEEL_HI_RES, REL_HWHEEL, frames);
-    if (!frames.empty()) {
-        frames.report();
-        send(frames);
-    }
-    // A scroll or glide ends with its last delta: nothing of it carries into the next one.
-    const bool ended =
-        step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled || step.momentum == MomentumPhase::end;
-    if (ended) vertical_ = horizontal_ = Wheel{};
-}
-
-// Zoom is Ctrl with the wheel, in whole detents. Ctrl goes down and up around each batch, in frames
-// of its own, so the receiver sees it before the wheel and no modifier stays down between steps.
-void UinputEventOutput::magnify(double value, GesturePhase phase, Point /*at*/) {
-    if (phase == GesturePhase::began) zoom_ = 0;
-    if (std::isfinite(value)) zoom_ += value / magnificationPerDetent;
-    // Steps of exactly 0.1 must not lose a detent to rounding.
-    constexpr double tolerance = 1e-9;
-    const double detents = std::trunc(zoom_ + (zoom_ > 0 ? tolerance : -tolerance));
-    if (phase == GesturePhase::ended || phase == GesturePhase::cancelled) {
-        zoom_ = 0;
-    } else {
-        zoom_ -= detents;
-    }
-    if (detents == 0) return;
-    const std::int32_t clicks = static_cast<std::int32_t>(std::clamp(detents, -1.0e6, 1.0e6));
-    Frames frames;
-    frames.add(EV_KEY, KEY_LEFTCTRL, 1);
-    frames.report();
-    frames.add(EV_REL, REL_WHEEL_HI_RES, clicks * hiResPerDetent);
-    frames.add(EV_REL, REL_WHEEL, clicks);
-    frames.report();
-    frames.add(EV_KEY, KEY_LEFTCTRL, 0);
+    if (turn.vertical120 != 0) frames.add(EV_REL, REL_WHEEL_HI_RES, turn.vertical120);
+    if (turn.vertical != 0) frames.add(EV_REL, REL_WHEEL, turn.vertical);
+    if (turn.horizontal120 != 0) frames.add(EV_REL, REL_HWHEEL_HI_RES, turn.horizontal120);
+    if (turn.horizontal != 0) frames.add(EV_REL, REL_HWHEEL, turn.horizontal);
+    if (frames.empty()) return;
     frames.report();
     send(frames);
 }
 
-void UinputEventOutput::rotate(double /*value*/, GesturePhase /*phase*/, Point /*at*/) {
-    if (rotationLogged_) return;
-    rotationLogged_ = true;
-    log("rotation has no desktop event here; rotate gestures are skipped");
+// Ctrl goes down and up around each batch, in frames of its own, so the receiver sees it before
+// the wheel and no modifier stays down between steps.
+void UinputEventOutput::zoom(std::int32_t detents, Point /*at*/) {
+    Frames frames;
+    frames.add(EV_KEY, KEY_LEFTCTRL, 1);
+    frames.report();
+    frames.add(EV_REL, REL_WHEEL_HI_RES, detents * hiResPerDetent);
+    frames.add(EV_REL, REL_WHEEL, detents);
+    frames.report();
+    frames.add(EV_KEY, KEY_LEFTCTRL, 0);
+    frames.report();
+    send(frames);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -419,18 +370,6 @@ void UinputEventOutput::text(std::string_view utf8) {
         }
         send(frames);
     });
-}
-
-bool UinputEventOutput::openLauncher() {
-    const Shortcut& launcher = shortcuts_[Shortcut::Action::launcher];
-    if (launcher.keys.empty()) return false;
-    shortcut(launcher, true);
-    shortcut(launcher, false);
-    return true;
-}
-
-void UinputEventOutput::pause(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 // ---- writing ----------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // The event-output port through a uinput virtual device: an absolute pointer over the whole desktop
 // with two buttons, high-resolution wheels and the keys the shortcuts and keyboard type.
 //
-// It is the smooth-scroll path on X11 (pixel scrolls become fractions of a wheel detent) and the
-// path that also works on Wayland, where the compositor reads the device like any mouse and
-// keyboard. Setting the device up (open) is apart from writing its events, so the event stream can
-// be written into any descriptor, such as a test's pipe.
+// It is the smooth-scroll path on X11 (scrolls turn the high-resolution wheels in fractions of a
+// detent, by the rules of WheelOutput) and the path that also works on Wayland, where the
+// compositor reads the device like any mouse and keyboard. Setting the device up (open) is apart
+// from writing its events, so the event stream can be written into any descriptor, such as a
+// test's pipe.
 //
 // Each operation is one write() of a few input_events ending in SYN_REPORT; a write that fails
 // drops that operation and is logged once. Wheel and key events go where the pointer is, as a
@@ -19,21 +20,19 @@
 #include <string_view>
 
 #include "events/DesktopShortcuts.h"
-#include "events/EventOutput.h"
+#include "events/WheelOutput.h"
 #include "mapping/Geometry.h"
 
 struct input_event;
 
 namespace quorvia {
 
-class UinputEventOutput final : public EventOutput {
+class UinputEventOutput final : public WheelOutput {
 public:
-    // Pixels of scroll (display points) per wheel detent.
-    static constexpr double pixelsPerDetent = 60;
+    // Points of scroll per wheel detent in a view whose own step is unknown.
+    static constexpr double pixelsPerDetent = WheelDetents::defaultPointsPerDetent;
     // High-resolution wheel units per detent, fixed by the kernel's input protocol.
-    static constexpr int hiResPerDetent = 120;
-    // Accumulated magnification (a fraction) per Ctrl+wheel detent.
-    static constexpr double magnificationPerDetent = 0.1;
+    static constexpr int hiResPerDetent = WheelDetents::unitsPerDetent;
 
     // Creates the virtual device on `path` with absolute X and Y over `desktop` (the bounding box
     // of every display, in points). Nothing, with one log line saying why, when the node cannot be
@@ -55,39 +54,32 @@ public:
     void press(MouseButton button, Point p, int clicks) override;
     void release(MouseButton button, Point p, int clicks) override;
     void drag(Point p, int clicks) override;
-    void scroll(const ScrollStep& step) override;
-    void magnify(double value, GesturePhase phase, Point at) override;
-    void rotate(double value, GesturePhase phase, Point at) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
     void key(std::uint32_t keysym, bool down) override;
     // Evdev keys name physical keys, so only what a US layout types is typed (Shift held for the
     // upper characters); anything else is skipped and said once in the log.
     void text(std::string_view utf8) override;
-    bool openLauncher() override;
     // The displays changed: positions are taken relative to the new bounding box. A new size
     // makes the device again (what is held is released first), as its axes' ranges are fixed.
     void setDesktop(Rect desktop);
 
     // uinput only writes: the pointer's position cannot be read back.
     std::optional<Point> pointerLocation() override { return std::nullopt; }
-    void pause(double seconds) override;
 
 private:
-    // One wheel's position within a scroll, in high-resolution units.
-    struct Wheel {
-        double fraction = 0;       // not yet sent, below one unit
-        std::int64_t sent = 0;     // sent since the scroll began
-        std::int64_t detents = 0;  // whole detents of `sent`, sent as classic wheel steps
-    };
-
     class Frames;
+
+    // Both wheels in one frame: the high-resolution units, and a classic step for receivers that
+    // read only REL_WHEEL and REL_HWHEEL.
+    void wheel(const ScrollStep& step, const WheelTurn& turn) override;
+    // Wheel and Ctrl go where the pointer is, as a real wheel's do.
+    void zoom(std::int32_t detents, Point at) override;
 
     static const char* createDevice(int fd, std::int32_t maxX, std::int32_t maxY, int& failure);
     void releaseHeld();
     void pointer(Point p, int button, int value);
     // Sends the events in one write; false when they were dropped.
     bool send(const Frames& frames);
-    void turn(Wheel& wheel, double units, std::uint16_t hiResCode, std::uint16_t classicCode, Frames& frames);
     std::int32_t axis(double point, double origin, std::int32_t maximum) const;
 
     int fd_;
@@ -98,17 +90,12 @@ private:
     std::int32_t maxX_;
     std::int32_t maxY_;
 
-    Wheel vertical_;
-    Wheel horizontal_;
-    double zoom_ = 0;  // magnification not yet sent as detents
-
     std::bitset<2> buttonsHeld_;
     std::bitset<768> keysHeld_;  // by evdev code, below KEY_CNT
 
     bool writeFailureLogged_ = false;
     bool unknownKeyLogged_ = false;
     bool untypableLogged_ = false;
-    bool rotationLogged_ = false;
 };
 
 }  // namespace quorvia

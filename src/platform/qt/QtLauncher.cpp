@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,18 @@
 namespace quorvia {
 
 QtLauncher::QtLauncher(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+
+QtLauncher::QtLauncher(EventOutput& keys, const DesktopShortcuts& shortcuts, std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), keys_(&keys), shortcuts_(&shortcuts) {}
+
+bool QtLauncher::openDesktopLauncher() {
+    if (keys_ == nullptr) return false;
+    const Shortcut& launcher = (*shortcuts_)[Shortcut::Action::launcher];
+    if (launcher.keys.empty()) return false;
+    keys_->shortcut(launcher, true);
+    keys_->shortcut(launcher, false);
+    return true;
+}
 
 void QtLauncher::openApplication(const std::string& path, Completion done) {
     // A relative name would be looked up on PATH; only the program we name may start.

@@ -1,7 +1,6 @@
 // In-memory event output: keeps every call the poster made, in order, for tests to read.
 #pragma once
 
-#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@ namespace quorvia {
 
 class SimEventOutput final : public EventOutput {
 public:
-    enum class Kind { move, press, release, drag, scroll, magnify, rotate, shortcut, key, text, launcher };
+    enum class Kind { move, press, release, drag, scroll, magnify, rotate, shortcut, key, text };
 
     // One call as the output received it; only the fields of its kind are set.
     struct Record {
@@ -33,13 +32,8 @@ public:
 
     // Everything received, in order.
     std::vector<Record> posted;
-    // Every pause asked for, in seconds.
-    std::vector<double> pauses;
-    // Runs at each pause, e.g. to advance a virtual clock by the pause.
-    std::function<void(double seconds)> onPause;
 
     std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
-    bool hasLauncher = true;                     // openLauncher()
 
     void move(Point p) override { add(Kind::move).at = p; }
     void press(MouseButton button, Point p, int clicks) override { mouse(Kind::press, button, p, clicks); }
@@ -63,15 +57,7 @@ public:
         r.down = down;
     }
     void text(std::string_view utf8) override { add(Kind::text).text = utf8; }
-    bool openLauncher() override {
-        if (hasLauncher) add(Kind::launcher);
-        return hasLauncher;
-    }
     std::optional<Point> pointerLocation() override { return pointer; }
-    void pause(double seconds) override {
-        pauses.push_back(seconds);
-        if (onPause) onPause(seconds);
-    }
 
 private:
     Record& add(Kind kind) {

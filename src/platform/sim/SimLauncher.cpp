@@ -14,6 +14,11 @@ void SimLauncher::openApplication(const std::string& path, Completion done) {
     complete(path, done);
 }
 
+bool SimLauncher::openDesktopLauncher() {
+    if (hasDesktopLauncher) ++desktopLauncherOpened;
+    return hasDesktopLauncher;
+}
+
 void SimLauncher::finishPending() {
     std::vector<Pending> due;
     due.swap(pending_);

@@ -16,8 +16,12 @@ public:
     std::vector<std::string> opened;
     // When set, completions wait for finishPending() instead of running at once.
     bool deferCompletions = false;
+    // Whether the desktop has a launcher of its own, and how often it was opened.
+    bool hasDesktopLauncher = true;
+    int desktopLauncherOpened = 0;
 
     void openApplication(const std::string& path, Completion done) override;
+    bool openDesktopLauncher() override;
 
     // Runs the completions held back by deferCompletions, in order.
     void finishPending();

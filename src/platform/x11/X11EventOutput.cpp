@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "events/CodePoints.h"
@@ -24,34 +23,10 @@ constexpr unsigned int wheelDown = 5;
 constexpr unsigned int wheelLeft = 6;
 constexpr unsigned int wheelRight = 7;
 
-// More wheel clicks than this in one step is no finger's doing; the rest is dropped rather than
-// flooding the server.
-constexpr int maxClicksPerStep = 100;
-
 unsigned int buttonNumber(MouseButton button) { return button == MouseButton::left ? 1 : 3; }
 
 // X coordinates are 16-bit; a point beyond them is pinned to the edge, never wrapped.
 int coordinate(double v) { return static_cast<int>(std::lround(std::clamp(v, -32768.0, 32767.0))); }
-
-// Whole units in `amount`, toward zero. The nudge keeps three steps of 0.1 from counting as two.
-int wholeSteps(double amount, double unit) {
-    const double steps = amount / unit;
-    return static_cast<int>(std::clamp(std::trunc(steps + std::copysign(1e-9, steps)),
-                                       static_cast<double>(-maxClicksPerStep), static_cast<double>(maxClicksPerStep)));
-}
-
-// Whole units in `amount`, to the nearest; a half rounds away from zero.
-int nearestSteps(double amount, double unit) {
-    return static_cast<int>(std::clamp(std::round(amount / unit), static_cast<double>(-maxClicksPerStep),
-                                       static_cast<double>(maxClicksPerStep)));
-}
-
-// Points one wheel click scrolls: what the probes learnt of the view, or the Qt views' default
-// when they learnt nothing (0) or something no view scrolls by.
-double clickUnit(double learnt) {
-    return std::isfinite(learnt) && learnt >= X11EventOutput::smallestWheelStep ? learnt
-                                                                                : X11EventOutput::pixelsPerWheelClick;
-}
 
 }  // namespace
 
@@ -106,7 +81,8 @@ std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection
 }
 
 X11EventOutput::X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint)
-    : connection_(connection),
+    : WheelOutput("rotation has no X11 event; rotate gestures are skipped"),
+      connection_(connection),
       shortcuts_(shortcuts),
       pixelsPerPoint_(std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1),
       pointer_(connection, pixelsPerPoint_),
@@ -129,8 +105,8 @@ void X11EventOutput::button(MouseButton which, bool down) {
     (which == MouseButton::left ? held_->left : held_->right) = down;
 }
 
-void X11EventOutput::wheel(unsigned int button, int clicks) {
-    for (int i = 0; i < clicks; ++i) {
+void X11EventOutput::clicks(unsigned int button, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
         XTestFakeButtonEvent(connection_.display(), button, True, CurrentTime);
         XTestFakeButtonEvent(connection_.display(), button, False, CurrentTime);
     }
@@ -175,43 +151,15 @@ void X11EventOutput::drag(Point p, int) {
 
 // ---- scrolling and gestures -------------------------------------------------------------------
 
-void X11EventOutput::scroll(const ScrollStep& step) {
-    if (step.phase == ScrollPhase::began) {
-        scrollX_ = 0;
-        scrollY_ = 0;
-    }
-    scrollX_ += step.dx;
-    scrollY_ += step.dy;
-    const double unitY = clickUnit(step.wheel.vertical);
-    const double unitX = clickUnit(step.wheel.horizontal);
-    // When a scroll or its glide ends, what is left becomes the nearest number of clicks: dropped,
-    // it would leave the content half a click behind the fingers at every lift, on average. A
-    // cancelled scroll only drops it.
-    const bool ends = step.phase == ScrollPhase::ended || step.momentum == MomentumPhase::end;
-    const int vertical = ends ? nearestSteps(scrollY_, unitY) : wholeSteps(scrollY_, unitY);
-    const int horizontal = ends ? nearestSteps(scrollX_, unitX) : wholeSteps(scrollX_, unitX);
-    scrollY_ -= vertical * unitY;
-    scrollX_ -= horizontal * unitX;
-    // What is left of a scroll is not carried into the next.
-    if (ends || step.phase == ScrollPhase::cancelled) {
-        scrollX_ = 0;
-        scrollY_ = 0;
-    }
-    if (vertical == 0 && horizontal == 0) return;
+void X11EventOutput::wheel(const ScrollStep& step, const WheelTurn& turn) {
+    if (turn.vertical == 0 && turn.horizontal == 0) return;
     motion(step.at);
-    // Content follows the fingers: fingers moving down (dy > 0) scroll up, toward the top.
-    wheel(vertical > 0 ? wheelUp : wheelDown, std::abs(vertical));
-    wheel(horizontal > 0 ? wheelLeft : wheelRight, std::abs(horizontal));
+    clicks(turn.vertical > 0 ? wheelUp : wheelDown, std::abs(turn.vertical));
+    clicks(turn.horizontal > 0 ? wheelRight : wheelLeft, std::abs(turn.horizontal));
     connection_.flush();
 }
 
-void X11EventOutput::magnify(double value, GesturePhase phase, Point at) {
-    if (phase == GesturePhase::began) magnification_ = 0;
-    if (std::isfinite(value)) magnification_ += value;
-    const int steps = wholeSteps(magnification_, magnificationPerWheelClick);
-    magnification_ -= steps * magnificationPerWheelClick;
-    if (phase == GesturePhase::ended || phase == GesturePhase::cancelled) magnification_ = 0;
-    if (steps == 0) return;
+void X11EventOutput::zoom(std::int32_t detents, Point at) {
     if (controlKeycode_ == 0) {
         if (!std::exchange(noControlLogged_, true)) log("the keyboard has no Control key; magnify gestures are skipped");
         return;
@@ -219,13 +167,9 @@ void X11EventOutput::magnify(double value, GesturePhase phase, Point at) {
     motion(at);
     // Control goes down and up around each batch, so no modifier outlives the call.
     keyEvent(controlKeycode_, true);
-    wheel(steps > 0 ? wheelUp : wheelDown, std::abs(steps));
+    clicks(detents > 0 ? wheelUp : wheelDown, std::abs(detents));
     keyEvent(controlKeycode_, false);
     connection_.flush();
-}
-
-void X11EventOutput::rotate(double, GesturePhase, Point) {
-    if (!std::exchange(rotationLogged_, true)) log("rotation has no X11 event; rotate gestures are skipped");
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -329,22 +273,9 @@ void X11EventOutput::restoreSpares() {
     }
 }
 
-bool X11EventOutput::openLauncher() {
-    const Shortcut& launcher = shortcuts_[Shortcut::Action::launcher];
-    if (launcher.keys.empty()) return false;
-    shortcut(launcher, true);
-    shortcut(launcher, false);
-    return true;
-}
-
 // ---- the rest ---------------------------------------------------------------------------------
 
 std::optional<Point> X11EventOutput::pointerLocation() { return pointer_.location(); }
-
-void X11EventOutput::pause(double seconds) {
-    connection_.flush();  // the press must reach the server before we wait for the release
-    if (std::isfinite(seconds) && seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 void X11EventOutput::releaseAll() {
     Held& held = *held_;

@@ -2,10 +2,10 @@
 // server's input queue as the devices' own input arrives there.
 //
 // X has no click count, no pixel scroll and no gestures. A double click is two clicks at one spot
-// within the desktop's interval (the poster snaps the second onto the first); a scroll becomes
-// wheel clicks from the pixels it adds up; a magnify becomes Ctrl + wheel clicks; a rotation is
-// dropped. Points become root-window pixels here, pixelsPerPoint to a point (X11Scale); scroll
-// distances stay in points, the unit toolkits scroll their content by. Requests are flushed, never synced.
+// within the desktop's interval (the poster snaps the second onto the first); scrolls and pinches
+// become wheel clicks (buttons 4 to 7), by the rules of WheelOutput; a rotation is dropped. Points
+// become root-window pixels here, pixelsPerPoint to a point (X11Scale). Requests are flushed,
+// never synced.
 //
 // Text goes key by key: a character on a key of the current map at its plain level is typed
 // there; any other is bound to a spare keycode (one the map leaves empty) with
@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "events/DesktopShortcuts.h"
-#include "events/EventOutput.h"
+#include "events/WheelOutput.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Pointer.h"
 #include "platform/x11/X11Scale.h"
@@ -36,19 +36,10 @@ namespace quorvia {
 // Why the settings window greys "Twist to rotate" on this desktop (uinput has none either).
 inline constexpr const char* noRotationReason = "X11 has no rotate event";
 
-class X11EventOutput final : public EventOutput {
+class X11EventOutput final : public WheelOutput {
 public:
-    // How far content moves for one wheel click in a Qt scroll area: three lines of 20 pixels
-    // (QApplication::wheelScrollLines), measured under Xvfb; Qt's device-independent pixels, so
-    // points. A scroll of this many becomes one click, so what is under the fingers follows them
-    // about as far as they moved. A scroll step that says what a click scrolls in its view (other
-    // toolkits scroll other distances) is converted with that instead.
-    static constexpr double pixelsPerWheelClick = 60.0;
-    // A learnt step below this (points) is taken as a misreading: one click a few points would
-    // flood the server with clicks during a glide.
-    static constexpr double smallestWheelStep = 4.0;
-    // Magnification per Ctrl + wheel click: one zoom step of a browser or an editor.
-    static constexpr double magnificationPerWheelClick = 0.1;
+    // Points of scroll per wheel click in a view whose own step is unknown.
+    static constexpr double pixelsPerWheelClick = WheelDetents::defaultPointsPerDetent;
 
     // Nothing, with one log line, when the server has no XTest. The connection and the shortcuts
     // must outlive the output. The scale is the desktop's at creation unless given.
@@ -63,18 +54,10 @@ public:
     void press(MouseButton button, Point p, int clicks) override;
     void release(MouseButton button, Point p, int clicks) override;
     void drag(Point p, int clicks) override;
-    // The pointer goes to the step's point first: X sends a wheel click to the window under it.
-    void scroll(const ScrollStep& step) override;
-    void magnify(double value, GesturePhase phase, Point at) override;
-    // X11 has no rotation event; said once in the log.
-    void rotate(double value, GesturePhase phase, Point at) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
     void key(std::uint32_t keysym, bool down) override;
     void text(std::string_view utf8) override;
-    // Types the desktop's launcher shortcut; false when the desktop binds none.
-    bool openLauncher() override;
     std::optional<Point> pointerLocation() override;
-    void pause(double seconds) override;
 
     // Lets go of every button and key this output holds down, and empties the spare keycodes.
     void releaseAll();
@@ -89,9 +72,13 @@ private:
 
     X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint);
 
+    // The pointer goes to the step's point first: X sends a wheel click to the window under it.
+    void wheel(const ScrollStep& step, const WheelTurn& turn) override;
+    void zoom(std::int32_t detents, Point at) override;
+
     void motion(Point p);
     void button(MouseButton button, bool down);
-    void wheel(unsigned int button, int clicks);
+    void clicks(unsigned int button, std::int32_t count);
     void keyEvent(unsigned char keycode, bool down);
     void typeCharacter(char32_t cp);
     // The keycode typing `keysym` at the plain level, binding a spare when needed; 0 when none.
@@ -105,11 +92,6 @@ private:
     std::shared_ptr<Held> held_;
     unsigned char controlKeycode_ = 0;  // 0: the keyboard has no Control_L, so no magnify
 
-    // Pixels and magnification not yet worth a whole wheel click.
-    double scrollX_ = 0;
-    double scrollY_ = 0;
-    double magnification_ = 0;
-
     struct Spare {
         unsigned char keycode = 0;
         unsigned long keysym = 0;  // bound now; 0 while empty
@@ -119,7 +101,6 @@ private:
     std::size_t nextSpare_ = 0;
     bool sparesFound_ = false;
 
-    bool rotationLogged_ = false;
     bool noSpareLogged_ = false;
     bool missingKeyLogged_ = false;
     bool noControlLogged_ = false;

@@ -204,8 +204,7 @@ TEST_F(UinputEventOutputTest, ScrollMovesTheContentWithTheFingers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        // A view's wheel step is for outputs that can only click: these steps are smooth anyway.
-        output_->scroll({row.dx, row.dy, ScrollPhase::began, MomentumPhase::none, {0, 0}, WheelStep{97, 97}});
+        output_->scroll({row.dx, row.dy, ScrollPhase::began, MomentumPhase::none, {0, 0}, {}});
         EXPECT_EQ(written(), row.expected + Events{syn()});
         output_->scroll({0, 0, ScrollPhase::ended, MomentumPhase::none, {0, 0}, {}});
         EXPECT_EQ(written(), Events{}) << "an end without movement writes nothing";
@@ -235,7 +234,8 @@ TEST_F(UinputEventOutputTest, ScrollCarriesFractionsAndStepsTheClassicWheelAtWho
 }
 
 // Each scroll and each glide starts its detents from zero, so a partial detent of one never
-// completes in the next.
+// completes in the next. Its end rounds what is left to the nearest classic step; the
+// high-resolution wheel has sent all of it already.
 TEST_F(UinputEventOutputTest, ScrollsAndGlidesEachCountTheirOwnDetents) {
     const int threeQuarters = static_cast<int>(0.75 * UinputEventOutput::pixelsPerDetent);
     const auto step = [&](ScrollPhase phase, MomentumPhase momentum, int dy) {
@@ -250,13 +250,17 @@ TEST_F(UinputEventOutputTest, ScrollsAndGlidesEachCountTheirOwnDetents) {
     step(ScrollPhase::none, MomentumPhase::end, 0);
     step(ScrollPhase::none, MomentumPhase::begin, threeQuarters);  // the next glide
 
-    const std::vector<Events> got = frames(written());
-    ASSERT_EQ(got.size(), 5u);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GT(valueOf(got[i], EV_REL, REL_WHEEL_HI_RES), 0);
-        EXPECT_EQ(valueOf(got[i], EV_REL, REL_WHEEL), i == 3 ? 1 : 0);
-    }
+    const std::int32_t units = hiRes(threeQuarters);
+    const std::vector<Events> expected = {
+        {rel(REL_WHEEL_HI_RES, units)},                     // began
+        {rel(REL_WHEEL, 1)},                                // ended: three quarters round up
+        {rel(REL_WHEEL_HI_RES, units)},                     // the new scroll; cancelled: dropped
+        {rel(REL_WHEEL_HI_RES, units)},                     // glide begin
+        {rel(REL_WHEEL_HI_RES, units), rel(REL_WHEEL, 1)},  // continue: one and a half
+        {rel(REL_WHEEL, 1)},                                // end: the half rounds up
+        {rel(REL_WHEEL_HI_RES, units)},                     // the next glide
+    };
+    EXPECT_EQ(frames(written()), expected);
 }
 
 TEST_F(UinputEventOutputTest, ShortcutPressesModifiersFirstAndReleasesThemLast) {
@@ -265,22 +269,6 @@ TEST_F(UinputEventOutputTest, ShortcutPressesModifiersFirstAndReleasesThemLast) 
     EXPECT_EQ(written(), (Events{key(KEY_LEFTCTRL, 1), syn(), key(KEY_LEFTALT, 1), syn(), key(KEY_RIGHT, 1), syn()}));
     output_->shortcut(next, false);
     EXPECT_EQ(written(), (Events{key(KEY_RIGHT, 0), syn(), key(KEY_LEFTALT, 0), syn(), key(KEY_LEFTCTRL, 0), syn()}));
-}
-
-TEST_F(UinputEventOutputTest, LauncherTypesTheDesktopsChordOrReportsThatThereIsNone) {
-    EXPECT_TRUE(output_->openLauncher());  // Alt+F3
-    EXPECT_EQ(written(), (Events{key(KEY_LEFTALT, 1), syn(), key(KEY_F3, 1), syn(), key(KEY_F3, 0), syn(),
-                                 key(KEY_LEFTALT, 0), syn()}));
-
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-    {
-        UinputEventOutput noFinder(ends[1], DesktopShortcuts::forDesktop("MATE"), desktop);
-        EXPECT_FALSE(noFinder.openLauncher());
-    }
-    char byte = 0;
-    EXPECT_EQ(::read(ends[0], &byte, 1), 0) << "nothing written, and the writer closed";
-    ::close(ends[0]);
 }
 
 TEST_F(UinputEventOutputTest, ShortcutWithAKeyThatCannotBeTypedIsSkippedAndSaidOnce) {

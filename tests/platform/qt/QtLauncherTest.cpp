@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/qt/EventLoop.h"
+#include "platform/sim/SimEventOutput.h"
 
 namespace quorvia {
 namespace {
@@ -63,6 +64,36 @@ TEST(QtLauncher, RefusesWhatIsNoAbsolutePathToAProgram) {
     launcher.openApplication(text.string(), [&](std::optional<std::string> error) { outcome = error; });
     EXPECT_EQ(outcome, std::optional<std::optional<std::string>>(std::string("no program there")));
     fs::remove(text);
+}
+
+// The desktop's launcher is its key chord, typed once through the output; a desktop that binds none
+// has no launcher, and nothing is typed.
+TEST(QtLauncher, OpensTheDesktopsLauncherByItsChord) {
+    struct Row {
+        const char* desktop;
+        bool opens;
+    };
+    const Row rows[] = {{"GNOME", true}, {"XFCE", true}, {"MATE", false}, {"other", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.desktop);
+        const DesktopShortcuts& shortcuts = DesktopShortcuts::forDesktop(row.desktop);
+        SimEventOutput keys;
+        QtLauncher launcher(keys, shortcuts);
+        EXPECT_EQ(launcher.openDesktopLauncher(), row.opens);
+        if (!row.opens) {
+            EXPECT_TRUE(keys.posted.empty());
+            continue;
+        }
+        ASSERT_EQ(keys.posted.size(), 2u);
+        for (const SimEventOutput::Record& r : keys.posted) {
+            EXPECT_EQ(r.kind, SimEventOutput::Kind::shortcut);
+            EXPECT_EQ(r.shortcut.action, Shortcut::Action::launcher);
+            EXPECT_EQ(r.shortcut.name, shortcuts[Shortcut::Action::launcher].name);
+        }
+        EXPECT_TRUE(keys.posted[0].down);
+        EXPECT_FALSE(keys.posted[1].down);
+    }
+    EXPECT_FALSE(QtLauncher().openDesktopLauncher()) << "no output to type with";
 }
 
 }  // namespace

@@ -337,9 +337,9 @@ TEST_F(X11EventOutputTest, ShortcutChordsGoDownInOrderAndUpInReverse) {
     EXPECT_EQ(logs.lines,
               (std::vector<std::string>{"the keyboard has no key for odd (Ctrl+smiley); the shortcut is skipped"}));
 
-    EXPECT_FALSE(output->openLauncher()) << "this desktop binds no launcher";
-    output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("GNOME"));
-    EXPECT_TRUE(output->openLauncher());
+    const Shortcut& apps = DesktopShortcuts::forDesktop("GNOME")[Shortcut::Action::launcher];
+    output->shortcut(apps, true);
+    output->shortcut(apps, false);
     EXPECT_EQ(withoutMotion(posted()),
               (std::vector<std::string>{"key down Super_L", "key down a", "key up a", "key up Super_L"}));
 }

@@ -1,0 +1,21 @@
+#include "events/WheelOutput.h"
+
+#include "settings/Log.h"
+
+namespace quorvia {
+
+void WheelOutput::scroll(const ScrollStep& step) {
+    wheel(step, detents_.scroll(step));
+}
+
+void WheelOutput::magnify(double value, GesturePhase phase, Point at) {
+    if (const std::int32_t detents = detents_.magnify(value, phase); detents != 0) zoom(detents, at);
+}
+
+void WheelOutput::rotate(double, GesturePhase, Point) {
+    if (rotationLogged_) return;
+    rotationLogged_ = true;
+    log(noRotationLine_);
+}
+
+}  // namespace quorvia

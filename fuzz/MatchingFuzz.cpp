@@ -35,13 +35,13 @@ struct CollectionItem {
 };
 
 // The matching rules written out one item at a time: a short Usage takes the Usage Page in force
-// at the main item that ends it, a four-byte one carries its own page; every main item ends the
-// local items; Push and Pop save and restore the page, 32 deep; a truncated item, a Push too
-// many or a Pop with nothing pushed ends the reading.
+// at the main item that ends it, a four-byte one carries its own page; Input, Output, Feature,
+// Collection and End Collection end the local items, a reserved main item does not; Push and Pop
+// save and restore the page, 32 deep, and a Pop with nothing pushed changes nothing; a truncated
+// item or a Push too many ends the reading.
 //
 // Alongside, the usage the full parser gives each collection: the first Usage before it, with the
-// page in force at that Usage, where only Input, Output, Feature, Collection and End Collection
-// end the local items.
+// page in force at that Usage.
 struct PlainReading {
     std::vector<HidUsagePair> applications;
     std::vector<CollectionItem> collections;  // every Collection item, in order
@@ -49,7 +49,7 @@ struct PlainReading {
     explicit PlainReading(std::span<const std::uint8_t> d) {
         std::uint32_t page = 0;
         std::vector<std::uint32_t> pushed;
-        std::optional<std::uint32_t> usage;           // first Usage since the last main item
+        std::optional<std::uint32_t> usage;           // first Usage since the last main item that ends it
         bool usageExtended = false;
         std::optional<std::uint32_t> fullParserUsage;  // first Usage since the last data or collection item
         int depth = 0;
@@ -74,9 +74,10 @@ struct PlainReading {
                 if (pushed.size() == 32) return;
                 pushed.push_back(page);
             } else if (type == 1 && tag == 11) {
-                if (pushed.empty()) return;
-                page = pushed.back();
-                pushed.pop_back();
+                if (!pushed.empty()) {
+                    page = pushed.back();
+                    pushed.pop_back();
+                }
             } else if (type == 2 && tag == 0) {
                 if (!usage) {
                     usage = data;
@@ -97,8 +98,10 @@ struct PlainReading {
                 } else if (tag == 12 && depth > 0) {
                     --depth;
                 }
-                usage.reset();
-                if (tag >= 8 && tag <= 12) fullParserUsage.reset();
+                if (tag >= 8 && tag <= 12) {
+                    usage.reset();
+                    fullParserUsage.reset();
+                }
             }
         }
     }
@@ -132,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(isPrefix(applicationCollections(descriptor.first(cut)), found));
     }
 
-    // The full parser may read further than the matching rules (it ignores a Pop with nothing
-    // pushed) or stop sooner (nesting, report size limits); compare where both have read.
+    // The full parser may stop sooner than the matching rules (nesting, report size limits);
+    // compare where both have read.
     const HIDDescriptor full(descriptor);
     for (const HIDField& field : full.fields) {
         if (field.collections.empty()) continue;

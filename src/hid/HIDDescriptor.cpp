@@ -1,9 +1,10 @@
 #include "hid/HIDDescriptor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
+
+#include "hid/HIDGlobalStack.h"
+#include "hid/HIDItemReader.h"
 
 namespace quorvia {
 
@@ -11,7 +12,6 @@ namespace {
 
 // Bounds that keep the work and memory of any byte string small.
 constexpr std::size_t maxCollectionDepth = HIDCollectionPath::capacity;
-constexpr std::size_t maxPushes = 32;
 constexpr std::size_t maxUsages = 4096;
 constexpr std::size_t maxFields = 4096;
 constexpr std::uint32_t maxReportSizeBits = 256;
@@ -20,55 +20,21 @@ constexpr std::int64_t maxFieldBits = 32;          // wider fields only take up 
 constexpr std::uint32_t maxUsageRangeSpan = 1023;  // Maximum - Minimum
 constexpr std::int64_t maxReportBits = 1048576;    // 128 KiB of report data
 
-// The global items that fields do not carry as they are; the others live in the parser's field
-// template (Parser::proto_), so that making a field copies them without a step in between.
+// The global item state, saved whole by Push and restored by Pop. Data of up to four bytes is
+// kept as read: sign-extended or zero-extended to 32 bits.
 struct Globals {
-    std::uint32_t usagePageHigh;       // the Usage Page, already in the high half of a usage
-    std::int32_t logicalMax;           // as read, sign-extended
-    std::uint32_t logicalMaxUnsigned;  // as read, zero-extended
-    std::uint32_t reportCount;
-};
-
-// The whole global state, saved by Push and restored by Pop.
-struct SavedGlobals {
-    Globals globals;
-    std::int32_t reportSize;
+    std::uint32_t usagePage;
+    std::int32_t logicalMin;
+    std::int32_t logicalMax;
+    std::uint32_t logicalMaxUnsigned;
+    std::int32_t physicalMin;
+    std::int32_t physicalMax;
     std::int32_t unitExponent;
     std::uint32_t unit;
+    std::uint32_t reportSize;
+    std::uint32_t reportCount;
     std::uint8_t reportID;
-    std::int64_t logicalMin;
-    std::int64_t physicalMin;
-    std::int64_t physicalMax;
 };
-
-// Short item prefixes with the size bits clear: tag << 4 | type << 2.
-enum Prefix : std::uint8_t {
-    // Main items (type 0).
-    inputItem = 0x80,
-    outputItem = 0x90,
-    collectionItem = 0xA0,
-    featureItem = 0xB0,
-    endCollectionItem = 0xC0,
-    // Global items (type 1).
-    usagePageItem = 0x04,
-    logicalMinItem = 0x14,
-    logicalMaxItem = 0x24,
-    physicalMinItem = 0x34,
-    physicalMaxItem = 0x44,
-    unitExponentItem = 0x54,
-    unitItem = 0x64,
-    reportSizeItem = 0x74,
-    reportIDItem = 0x84,
-    reportCountItem = 0x94,
-    pushItem = 0xA4,
-    popItem = 0xB4,
-    // Local items (type 2).
-    usageItem = 0x08,
-    usageMinItem = 0x18,
-    usageMaxItem = 0x28,
-};
-
-constexpr std::uint8_t longItemPrefix = 0xFE;
 
 [[gnu::noinline]] void appendGrowing(std::vector<HIDField>& fields, const HIDField& field) {
     fields.push_back(field);
@@ -95,9 +61,8 @@ public:
     void run(std::span<const std::uint8_t> bytes);
 
 private:
-    template <bool whole>
-    bool item(const std::uint8_t* p, std::size_t& i, std::uint32_t word);
-    bool mainItem(HIDField::Kind kind, std::uint32_t flags);
+    bool take(HIDItem item);
+    bool dataItem(HIDField::Kind kind, std::uint32_t flags);
     void addFields(HIDField::Kind kind, std::int32_t offset);
     void addFieldsInTurn(std::size_t count);
     // A report ID in force for the first time gets running offsets of 0. Every report ID in the
@@ -108,29 +73,7 @@ private:
             reportIDSeen_[reportID / 64] |= bit;
             for (std::int32_t* kind : offsets_) kind[reportID] = 0;
         }
-        proto_.reportID = reportID;
-    }
-    void push() {
-        SavedGlobals& to = saved_[savedCount_++];
-        to.globals = globals_;
-        to.reportSize = proto_.bitSize;
-        to.unitExponent = proto_.unitExponent;
-        to.unit = proto_.unit;
-        to.reportID = proto_.reportID;
-        to.logicalMin = proto_.logicalMin;
-        to.physicalMin = proto_.physicalMin;
-        to.physicalMax = proto_.physicalMax;
-    }
-    void pop() {
-        const SavedGlobals& from = saved_[--savedCount_];
-        globals_ = from.globals;
-        proto_.bitSize = from.reportSize;
-        proto_.unitExponent = from.unitExponent;
-        proto_.unit = from.unit;
-        proto_.reportID = from.reportID;
-        proto_.logicalMin = from.logicalMin;
-        proto_.physicalMin = from.physicalMin;
-        proto_.physicalMax = from.physicalMax;
+        globals_.reportID = reportID;
     }
     void clearLocals() {
         usageCount_ = 0;
@@ -140,7 +83,7 @@ private:
 
     HIDDescriptor& out_;
     Globals globals_{};
-    std::size_t savedCount_ = 0;
+    HIDGlobalStack<Globals> saved_;
     std::size_t usageCount_ = 0;
     std::uint32_t usageMin_ = 0;
     std::uint32_t usageMax_ = 0;
@@ -148,167 +91,116 @@ private:
     bool hasUsageMax_ = false;
     std::int32_t instances_ = 0;
     std::size_t fieldsLeft_ = maxFields;  // fields that may still be made
-    // The template of the next field. Its report ID, bit size (the Report Size, unchecked until a
-    // main item uses it), logical minimum, physical range, unit and exponent are the global items in
-    // force; its path is the collection stack itself.
+    // The template of the next field: its path is the collection stack itself, the rest is filled
+    // in from the globals when a main item makes fields.
     HIDField proto_;
     // Running bit offsets per kind and report ID, valid for the report IDs marked in
     // reportIDSeen_; bounded by twice maxReportBits, so 32 bits suffice.
     std::uint64_t reportIDSeen_[256 / 64] = {1};  // report ID 0 is in force from the start
     std::int32_t offsets_[3][256];
-    SavedGlobals saved_[maxPushes];
     std::uint32_t usages_[maxUsages];
 };
 
-// The cases of one item prefix, one per size code, so that each knows its data size: `u` is the
-// data zero-extended, `s` sign-extended, `extended` says whether it is four bytes long. Each case
-// then steps past the item. Dispatching on the whole prefix byte keeps the per-item work small;
-// a descriptor is hundreds of items.
-#define QUORVIA_ITEM_CASE(prefix, code, data, signedData, length, ...) \
-    case (prefix) | (code): {                                          \
-        [[maybe_unused]] const std::uint32_t u = (data);               \
-        [[maybe_unused]] const std::int32_t s = (signedData);          \
-        [[maybe_unused]] constexpr bool extended = (code) == 3;        \
-        __VA_ARGS__;                                                   \
-        i += (length);                                                 \
-        break;                                                         \
+void Parser::run(std::span<const std::uint8_t> bytes) {
+    HIDItemReader reader(bytes);
+    HIDItem item;
+    while (reader.next(item)) {
+        if (!take(item)) return;
     }
-#define QUORVIA_ITEM_CASE_0(prefix, ...) QUORVIA_ITEM_CASE(prefix, 0, 0, 0, 1, __VA_ARGS__)
-#define QUORVIA_ITEM_CASE_1(prefix, ...) \
-    QUORVIA_ITEM_CASE(prefix, 1, word & 0xFF, static_cast<std::int8_t>(word), 2, __VA_ARGS__)
-#define QUORVIA_ITEM_CASE_2(prefix, ...) \
-    QUORVIA_ITEM_CASE(prefix, 2, word & 0xFFFF, static_cast<std::int16_t>(word), 3, __VA_ARGS__)
-#define QUORVIA_ITEM_CASE_3(prefix, ...) \
-    QUORVIA_ITEM_CASE(prefix, 3, word, static_cast<std::int32_t>(word), 5, __VA_ARGS__)
-#define QUORVIA_ITEM_CASES(prefix, ...)      \
-    QUORVIA_ITEM_CASE_0(prefix, __VA_ARGS__) \
-    QUORVIA_ITEM_CASE_1(prefix, __VA_ARGS__) \
-    QUORVIA_ITEM_CASE_2(prefix, __VA_ARGS__) \
-    QUORVIA_ITEM_CASE_3(prefix, __VA_ARGS__)
+}
 
-// One item at p[i], with the four bytes after its prefix in word (little-endian; bytes past the
-// item are ignored, and past the end of the descriptor they are 0). Moves i past the item;
-// false ends the parse.
-template <bool whole>
-[[gnu::always_inline]] inline bool Parser::item(const std::uint8_t* p, std::size_t& i, std::uint32_t word) {
-    static constexpr std::size_t dataSizes[4] = {0, 1, 2, 4};  // by size code
-    const std::uint8_t b = p[i];
+// One item; false ends the parse. One switch on type and tag together: a descriptor is hundreds of
+// items, and a switch on the type and then on the tag costs each of them a second jump.
+inline bool Parser::take(HIDItem item) {
     Globals& g = globals_;
-    // A usage of four bytes is extended (page and id); a shorter one takes the page in force.
-#define QUORVIA_USAGE (extended ? u : g.usagePageHigh | u)
-    // clang-format off: one line per item, which the formatter cannot see through the macros
-    switch (b) {
-        QUORVIA_ITEM_CASES(usagePageItem, g.usagePageHigh = u << 16)
-        QUORVIA_ITEM_CASES(logicalMinItem, proto_.logicalMin = s)
-        QUORVIA_ITEM_CASES(logicalMaxItem, g.logicalMax = s; g.logicalMaxUnsigned = u)
-        QUORVIA_ITEM_CASES(physicalMinItem, proto_.physicalMin = s)
-        QUORVIA_ITEM_CASES(physicalMaxItem, proto_.physicalMax = s)
-        // Only the low nibble counts, as a four-bit two's-complement number.
-        QUORVIA_ITEM_CASES(unitExponentItem, proto_.unitExponent = (u & 8) ? static_cast<std::int32_t>(u & 0xF) - 16
-                                                                           : static_cast<std::int32_t>(u & 7))
-        QUORVIA_ITEM_CASES(unitItem, proto_.unit = u)
-        QUORVIA_ITEM_CASES(reportSizeItem, proto_.bitSize = static_cast<std::int32_t>(u))
-        QUORVIA_ITEM_CASES(reportIDItem, useReportID(static_cast<std::uint8_t>(u)); out_.usesReportIDs = true)
-        QUORVIA_ITEM_CASE_0(reportCountItem, g.reportCount = u)
-        QUORVIA_ITEM_CASE_2(reportCountItem, g.reportCount = u)
-        QUORVIA_ITEM_CASE_3(reportCountItem, g.reportCount = u)
-        case reportCountItem | 1:
-            g.reportCount = word & 0xFF;
-            i += 2;
-            // A Report Count is nearly always followed by the Input item that it counts; taking a
-            // one-byte Input here saves a dispatch. It lies within word only when word is whole.
-            if (whole && (word >> 8 & 0xFF) == (inputItem | 1)) {
-                i += 2;
-                if (!mainItem(HIDField::Kind::input, word >> 16 & 0xFF)) return false;
-            }
-            break;
-            QUORVIA_ITEM_CASES(pushItem, if (savedCount_ == maxPushes) return false; push())
-            QUORVIA_ITEM_CASES(popItem, if (savedCount_ > 0) pop())
-
-            QUORVIA_ITEM_CASES(usageItem, if (usageCount_ < maxUsages) usages_[usageCount_++] = QUORVIA_USAGE)
-            QUORVIA_ITEM_CASES(usageMinItem, usageMin_ = QUORVIA_USAGE; hasUsageMin_ = true)
-            QUORVIA_ITEM_CASES(usageMaxItem, usageMax_ = QUORVIA_USAGE; hasUsageMax_ = true)
-
-            QUORVIA_ITEM_CASES(inputItem, if (!mainItem(HIDField::Kind::input, u)) return false)
-            QUORVIA_ITEM_CASES(outputItem, if (!mainItem(HIDField::Kind::output, u)) return false)
-            QUORVIA_ITEM_CASES(featureItem, if (!mainItem(HIDField::Kind::feature, u)) return false)
+    switch (item.kind()) {
+        // Main items.
+        case hidItemKind(HIDMainTag::input):
+            return dataItem(HIDField::Kind::input, item.data);
+        case hidItemKind(HIDMainTag::output):
+            return dataItem(HIDField::Kind::output, item.data);
+        case hidItemKind(HIDMainTag::feature):
+            return dataItem(HIDField::Kind::feature, item.data);
+        case hidItemKind(HIDMainTag::collection):
             // The collection type is not needed: the usage says what the collection holds.
-            QUORVIA_ITEM_CASES(collectionItem, if (proto_.collections.size() == maxCollectionDepth) return false;
-                               ++instances_; proto_.collections.push({usageCount_ > 0 ? usages_[0] : 0, instances_});
-                               clearLocals())
-            QUORVIA_ITEM_CASES(endCollectionItem, proto_.collections.pop(); clearLocals())
+            if (proto_.collections.size() == maxCollectionDepth) return false;
+            ++instances_;
+            proto_.collections.push({usageCount_ > 0 ? usages_[0] : 0, instances_});
+            clearLocals();
+            break;
+        case hidItemKind(HIDMainTag::endCollection):
+            proto_.collections.pop();
+            clearLocals();
+            break;
 
-        case longItemPrefix:
-            // No long item is understood; skip its data, size byte and tag byte.
-            i += (word & 0xFF) + 3;
+        // Global items.
+        case hidItemKind(HIDGlobalTag::usagePage):
+            g.usagePage = item.data;
             break;
-        // Other global and local tags, designators, strings, delimiters and reserved items are
-        // skipped by their size; unknown main items leave the local state alone. The prefixes at
-        // both ends are spelled out so that the jump table spans every byte without a range check.
-        case 0x00:
-            i += 1;
+        case hidItemKind(HIDGlobalTag::logicalMin):
+            g.logicalMin = item.signedData();
             break;
-        case 0x01:
-            i += 2;
+        case hidItemKind(HIDGlobalTag::logicalMax):
+            g.logicalMax = item.signedData();
+            g.logicalMaxUnsigned = item.data;
             break;
-        case 0x02:
-            i += 3;
+        case hidItemKind(HIDGlobalTag::physicalMin):
+            g.physicalMin = item.signedData();
             break;
-        case 0x03:
-            i += 5;
+        case hidItemKind(HIDGlobalTag::physicalMax):
+            g.physicalMax = item.signedData();
             break;
-        case 0xFF:
-            i += 5;
+        case hidItemKind(HIDGlobalTag::unitExponent):
+            // Only the low nibble counts, as a four-bit two's-complement number.
+            g.unitExponent = (item.data & 8) ? static_cast<std::int32_t>(item.data & 0xF) - 16
+                                             : static_cast<std::int32_t>(item.data & 7);
             break;
+        case hidItemKind(HIDGlobalTag::unit):
+            g.unit = item.data;
+            break;
+        case hidItemKind(HIDGlobalTag::reportSize):
+            g.reportSize = item.data;
+            break;
+        case hidItemKind(HIDGlobalTag::reportID):
+            useReportID(static_cast<std::uint8_t>(item.data));
+            out_.usesReportIDs = true;
+            break;
+        case hidItemKind(HIDGlobalTag::reportCount):
+            g.reportCount = item.data;
+            break;
+        case hidItemKind(HIDGlobalTag::push):
+            return saved_.push(g);
+        case hidItemKind(HIDGlobalTag::pop):
+            saved_.pop(g);
+            break;
+
+        // Local items.
+        case hidItemKind(HIDLocalTag::usage):
+            if (usageCount_ < maxUsages) usages_[usageCount_++] = item.extendedUsage(g.usagePage);
+            break;
+        case hidItemKind(HIDLocalTag::usageMin):
+            usageMin_ = item.extendedUsage(g.usagePage);
+            hasUsageMin_ = true;
+            break;
+        case hidItemKind(HIDLocalTag::usageMax):
+            usageMax_ = item.extendedUsage(g.usagePage);
+            hasUsageMax_ = true;
+            break;
+
+        // Reserved main items (the local state stays), the other global and local tags
+        // (designators, strings, delimiters) and reserved types.
         default:
-            i += dataSizes[b & 3] + 1;
             break;
     }
-        // clang-format on
-#undef QUORVIA_USAGE
     return true;
 }
 
-void Parser::run(std::span<const std::uint8_t> bytes) {
-    static constexpr std::size_t dataSizes[4] = {0, 1, 2, 4};  // by size code
-    const std::size_t n = bytes.size();
-    const std::uint8_t* p = bytes.data();
-    std::size_t i = 0;
-    // While four bytes follow the prefix, every item (a long item's size byte included) is whole.
-    const std::size_t wholeItems = n >= 5 ? n - 4 : 0;
-    while (i < wholeItems) {
-        std::uint32_t word;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&word, p + i + 1, sizeof word);
-        } else {
-            word = static_cast<std::uint32_t>(p[i + 1]) | static_cast<std::uint32_t>(p[i + 2]) << 8 |
-                   static_cast<std::uint32_t>(p[i + 3]) << 16 | static_cast<std::uint32_t>(p[i + 4]) << 24;
-        }
-        if (!item<true>(p, i, word)) return;
-    }
-    // The last few bytes: a long item needs its size and tag bytes, a short item all its data.
-    while (i < n) {
-        const std::uint8_t b = p[i];
-        if (b == longItemPrefix ? i + 2 >= n : i + dataSizes[b & 3] >= n) return;
-        std::uint32_t word = 0;
-        for (std::size_t k = n - i - 1; k > 0; --k) word = word << 8 | p[i + k];
-        if (!item<false>(p, i, word)) return;
-    }
-}
-
-#undef QUORVIA_ITEM_CASES
-#undef QUORVIA_ITEM_CASE_3
-#undef QUORVIA_ITEM_CASE_2
-#undef QUORVIA_ITEM_CASE_1
-#undef QUORVIA_ITEM_CASE_0
-#undef QUORVIA_ITEM_CASE
-
 // An Input, Output or Feature item; false ends the parse.
-[[gnu::always_inline]] inline bool Parser::mainItem(HIDField::Kind kind, std::uint32_t flags) {
-    const std::uint32_t size = static_cast<std::uint32_t>(proto_.bitSize);
+bool Parser::dataItem(HIDField::Kind kind, std::uint32_t flags) {
+    const std::uint32_t size = globals_.reportSize;
     const std::uint32_t count = globals_.reportCount;
     if (size > maxReportSizeBits || count > maxReportCount) return false;
-    std::int32_t& running = offsets_[static_cast<int>(kind)][proto_.reportID];
+    std::int32_t& running = offsets_[static_cast<int>(kind)][globals_.reportID];
     const std::int32_t offset = running;
     const std::int64_t next = offset + std::int64_t{size} * count;
     // Data (bit 0 clear) and Variable (bit 1 set): one value per usage. Constants, arrays, wide
@@ -323,12 +215,19 @@ void Parser::run(std::span<const std::uint8_t> bytes) {
 }
 
 [[gnu::noinline]] void Parser::addFields(HIDField::Kind kind, std::int32_t offset) {
+    const Globals& g = globals_;
     HIDField& f = proto_;
     f.kind = kind;
-    // A one-byte 0xFF after a minimum of 0 is read signed as -1 but meant as 255.
-    f.logicalMax = globals_.logicalMax < f.logicalMin ? std::int64_t{globals_.logicalMaxUnsigned}
-                                                      : std::int64_t{globals_.logicalMax};
+    f.reportID = g.reportID;
     f.bitOffset = offset;
+    f.bitSize = static_cast<std::int32_t>(g.reportSize);
+    f.logicalMin = g.logicalMin;
+    // A one-byte 0xFF after a minimum of 0 is read signed as -1 but meant as 255.
+    f.logicalMax = g.logicalMax < g.logicalMin ? std::int64_t{g.logicalMaxUnsigned} : std::int64_t{g.logicalMax};
+    f.physicalMin = g.physicalMin;
+    f.physicalMax = g.physicalMax;
+    f.unit = g.unit;
+    f.unitExponent = g.unitExponent;
     const std::size_t count = globals_.reportCount;
     fieldsLeft_ -= count;
     if (count == 1 && usageCount_ != 0) {

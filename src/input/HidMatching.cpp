@@ -1,91 +1,71 @@
 #include "input/HidMatching.h"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
+
+#include "hid/HIDGlobalStack.h"
+#include "hid/HIDItemReader.h"
 
 namespace quorvia {
 
 namespace {
 
-// Short-item types and the tags this scan needs.
-constexpr int typeMain = 0;
-constexpr int typeGlobal = 1;
-constexpr int typeLocal = 2;
-constexpr int tagCollection = 0xA;
-constexpr int tagEndCollection = 0xC;
-constexpr int tagUsagePage = 0x0;
-constexpr int tagPush = 0xA;
-constexpr int tagPop = 0xB;
-constexpr int tagUsage = 0x0;
+// The Collection item's type for a whole device function.
 constexpr std::uint32_t applicationCollection = 0x01;
-constexpr std::uint8_t longItemPrefix = 0xFE;
-constexpr std::size_t maxPushes = 32;
+
+// The only global item that matching needs.
+struct Globals {
+    std::uint32_t usagePage;
+};
 
 }  // namespace
 
 std::vector<HidUsagePair> applicationCollections(std::span<const std::uint8_t> descriptor) {
     std::vector<HidUsagePair> found;
-    std::uint32_t usagePage = 0;
-    std::array<std::uint32_t, maxPushes> pushed{};
-    std::size_t pushes = 0;
-    bool haveFirstUsage = false;
-    std::uint32_t firstUsage = 0;  // extended (page << 16 | id) when 4 bytes long
-    bool firstUsageExtended = false;
+    Globals globals{};
+    HIDGlobalStack<Globals> saved;
+    // The first Usage since the last main item; a short one gets its page at the Collection.
+    HIDItem firstUsage;
+    bool hasFirstUsage = false;
     int depth = 0;
 
-    std::size_t i = 0;
-    while (i < descriptor.size()) {
-        const std::uint8_t prefix = descriptor[i];
-        if (prefix == longItemPrefix) {
-            if (i + 2 >= descriptor.size()) break;
-            i += 3 + descriptor[i + 1];
-            continue;
-        }
-        static constexpr std::size_t sizes[4] = {0, 1, 2, 4};
-        const std::size_t size = sizes[prefix & 0x3];
-        if (i + 1 + size > descriptor.size()) break;
-        std::uint32_t data = 0;
-        for (std::size_t b = 0; b < size; ++b) data |= static_cast<std::uint32_t>(descriptor[i + 1 + b]) << (8 * b);
-        const int type = (prefix >> 2) & 0x3;
-        const int tag = prefix >> 4;
-        i += 1 + size;
-
-        if (type == typeGlobal) {
-            if (tag == tagUsagePage) {
-                usagePage = data;
-            } else if (tag == tagPush) {
-                if (pushes == maxPushes) break;
-                pushed[pushes++] = usagePage;
-            } else if (tag == tagPop) {
-                if (pushes == 0) break;
-                usagePage = pushed[--pushes];
-            }
-        } else if (type == typeLocal) {
-            if (tag == tagUsage && !haveFirstUsage) {
-                haveFirstUsage = true;
-                firstUsage = data;
-                firstUsageExtended = size == 4;
-            }
-        } else if (type == typeMain) {
-            if (tag == tagCollection) {
-                if (depth == 0 && data == applicationCollection) {
-                    HidUsagePair pair;
-                    if (haveFirstUsage) {
-                        const std::uint32_t page = firstUsageExtended ? firstUsage >> 16 : usagePage;
-                        pair = {static_cast<int>(page & 0xFFFF), static_cast<int>(firstUsage & 0xFFFF)};
-                    } else {
-                        pair = {static_cast<int>(usagePage & 0xFFFF), 0};
-                    }
-                    found.push_back(pair);
+    HIDItemReader reader(descriptor);
+    HIDItem item;
+    while (reader.next(item)) {
+        switch (item.kind()) {
+            case hidItemKind(HIDGlobalTag::usagePage):
+                globals.usagePage = item.data;
+                break;
+            case hidItemKind(HIDGlobalTag::push):
+                if (!saved.push(globals)) return found;
+                break;
+            case hidItemKind(HIDGlobalTag::pop):
+                saved.pop(globals);
+                break;
+            case hidItemKind(HIDLocalTag::usage):
+                if (!hasFirstUsage) firstUsage = item;
+                hasFirstUsage = true;
+                break;
+            case hidItemKind(HIDMainTag::collection):
+                if (depth == 0 && item.data == applicationCollection) {
+                    // A short usage takes the page in force here, at the main item.
+                    const std::uint32_t usage =
+                        hasFirstUsage ? firstUsage.extendedUsage(globals.usagePage) : globals.usagePage << 16;
+                    found.push_back({static_cast<int>(usage >> 16), static_cast<int>(usage & 0xFFFF)});
                 }
                 ++depth;
-            } else if (tag == tagEndCollection) {
+                hasFirstUsage = false;
+                break;
+            case hidItemKind(HIDMainTag::endCollection):
                 if (depth > 0) --depth;
-            }
-            // Every main item ends the local items that went with it.
-            haveFirstUsage = false;
-            firstUsageExtended = false;
+                hasFirstUsage = false;
+                break;
+            case hidItemKind(HIDMainTag::input):
+            case hidItemKind(HIDMainTag::output):
+            case hidItemKind(HIDMainTag::feature):
+                hasFirstUsage = false;
+                break;
+            default:
+                break;  // a reserved main item leaves the local items alone, as in the parser
         }
     }
     return found;

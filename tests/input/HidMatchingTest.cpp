@@ -32,7 +32,8 @@ TEST(HidMatchingTest, ApplicationCollectionsAreTheTopLevelOnesOnly) {
         {"truncated item ends the scan", "05 0d 09 04 a1 01 c0 05", {{0x0D, 0x04}}},
         {"truncated collection data", "05 0d 09 04 a1", {}},
         {"stray end collections", "c0 c0 05 0d 09 04 a1 01 c0", {{0x0D, 0x04}}},
-        {"pop without push stops", "b4 05 0d 09 04 a1 01 c0", {}},
+        {"pop without push changes nothing", "b4 05 0d 09 04 a1 01 c0", {{0x0D, 0x04}}},
+        {"reserved main item keeps the usage", "05 0d 09 04 d0 a1 01 c0", {{0x0D, 0x04}}},
         {"empty", "", {}},
     };
     for (const Row& row : rows) {

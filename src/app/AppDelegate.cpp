@@ -46,15 +46,7 @@ AppDelegate::AppDelegate(const Ports& ports)
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
     if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, probes_.seeThroughWindowNumbers);
     if (ports.keyboard != nullptr) keyboard_.emplace(ports.scheduler, *ports.keyboard, out_, probes_);
-    setupModel_.touchStatus = [this] {
-        std::pair<std::optional<std::string>, std::optional<std::string>> status;
-        if (input_.screens().empty()) return status;
-        std::string names;
-        for (const auto& [key, screen] : input_.screens()) names += (names.empty() ? "" : ", ") + screen->name;
-        status.first = names;
-        if (primary().mapper.screen) status.second = primary().mapper.screen->name;
-        return status;
-    };
+    setupModel_.touchStatus = [this] { return touchStatus(); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -224,6 +216,16 @@ void AppDelegate::openSettings() { windows_.showSettings(); }
 void AppDelegate::openSetup() { windows_.showSetup(); }
 
 // ---- touch screens ----------------------------------------------------------------------------
+
+std::pair<std::optional<std::string>, std::optional<std::string>> AppDelegate::touchStatus() {
+    std::pair<std::optional<std::string>, std::optional<std::string>> status;
+    if (input_.screens().empty()) return status;
+    std::string names;
+    for (const auto& [key, screen] : input_.screens()) names += (names.empty() ? "" : ", ") + screen->name;
+    status.first = names;
+    if (mapper().screen) status.second = mapper().screen->name;
+    return status;
+}
 
 std::vector<GestureEngine*> AppDelegate::allEngines() {
     std::vector<GestureEngine*> engines;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "aids/CalibrationSurface.h"
@@ -60,8 +61,8 @@ namespace quorvia {
 
 class AppDelegate {
 public:
-    // Makes the settings and setup windows on the delegate's models; called once, at the end of
-    // construction.
+    // Makes the settings and setup windows on the delegate's models; called once during
+    // construction, as soon as the models exist.
     using WindowsFactory = std::function<std::unique_ptr<AppWindows>(AppDelegate&)>;
 
     struct Ports {
@@ -152,7 +153,7 @@ public:
     GestureEngine& engine() { return primary().engine; }
     TouchInput& input() { return input_; }
     CursorHider& cursor() { return cursor_; }
-    // The primary first, then the other connected screens in key order.
+    // The primary first (with no key while no screen is connected), then the others in key order.
     const std::vector<std::unique_ptr<DrivenScreen>>& screens() const { return screens_; }
     std::optional<int> primaryKey() const { return screens_.front()->key; }
     bool userEnabled() const { return userEnabled_; }
@@ -171,6 +172,8 @@ private:
     // The entry of the connected screen with this key; none when it is not driven.
     DrivenScreen* find(int key);
     StatusMenu::Actions menuActions();
+    // The setup window's touch line: every connected screen's name, and the primary's display.
+    std::pair<std::optional<std::string>, std::optional<std::string>> touchStatus();
     void route(const TouchInput::Screen& screen, FrameView frame);
     void deviceChanged(const TouchInput::Screen& screen, bool connected);
     // The session came to the front or left it: the touch screens follow (TouchInput).

@@ -32,13 +32,14 @@ AppDelegate::AppDelegate(const Ports& ports)
                                                      ports.scheduler, ports.pointer, probes_))),
       input_(ports.hid, ports.scheduler),
       settingsModel_(config_),
-      setupModel_(SetupModel::Ports{.accessibilityEnabled = [&host = ports.host] { return host.accessibilityEnabled(); },
-                                    .touchScreensReadable = [&host = ports.host] { return host.inputMonitoringGranted(); },
-                                    .autoStartEnabled = [&agent = ports.agent.get()] { return agent.enabled(); },
-                                    .registerAgent = [&agent = ports.agent.get()] { agent.registerAgent(); },
-                                    .requests = ports.requests,
-                                    .flag = &ports.setupFlag.get(),
-                                    .scheduler = &ports.scheduler}),
+      setupModel_(
+          SetupModel::Ports{.accessibilityEnabled = [&host = ports.host] { return host.accessibilityEnabled(); },
+                            .touchScreensReadable = [&host = ports.host] { return host.inputMonitoringGranted(); },
+                            .autoStartEnabled = [&agent = ports.agent.get()] { return agent.enabled(); },
+                            .registerAgent = [&agent = ports.agent.get()] { agent.registerAgent(); },
+                            .requests = ports.requests,
+                            .flag = &ports.setupFlag.get(),
+                            .scheduler = &ports.scheduler}),
       ownWindows_(ports.windows ? ports.windows(*this) : nullptr),
       windows_(ownWindows_ ? *ownWindows_ : AppWindows::none()),
       menu_(ports.menu, ports.displays),
@@ -64,34 +65,9 @@ void AppDelegate::launch() {
     menu_.show(menuActions());
     menu_.showEnabled(userEnabled_);
 
-    // Every other screen's engine copies these.
-    if (overlay_) {
-        engine().onTouches = [this](std::span<const GestureEngine::Touch> fingers) { overlay_->update(fingers); };
-        overlay_->setEnabled(config_.touchFeedback);
-    }
-    if (keyboard_) {
-        engine().onTap = [this](Point p) {
-            if (config_.autoKeyboard) keyboard_->checkAfterTap(p);
-        };
-    }
-    attachAids(mapper());
-
-    input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
-    input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
-        deviceChanged(screen, connected);
-    };
-    // Asked before the start, so that a program started behind another user's session takes
-    // nothing of theirs.
-    if (!ports_.session.get().watch([this](bool now) { sessionChanged(now); })) input_.setSessionActive(false);
-    input_.start();
-
-    if (ports_.tap != nullptr) {
-        watcher_.emplace(*ports_.tap, ports_.scheduler, records_);
-        watcher_->onRealMouse = [this](const std::string& description) {
-            for (GestureEngine* engine : allEngines()) engine->realMouseUsed(description);
-        };
-        watcher_->start();
-    }
+    wireAids();
+    startInput();
+    startWatcher();
     log(std::string("cursor hiding: ") + (cursor_.available() ? "available" : "unavailable"));
 
     settingsModel_.onChange = [this](const Config& next) { apply(next); };
@@ -105,6 +81,40 @@ void AppDelegate::launch() {
     scheduleQuitIfDisconnected(quitCheckAtLaunchSeconds);
     showFirstWindow();
     updateStatus();
+}
+
+void AppDelegate::wireAids() {
+    // Every other screen's engine copies these.
+    if (overlay_) {
+        engine().onTouches = [this](std::span<const GestureEngine::Touch> fingers) { overlay_->update(fingers); };
+        overlay_->setEnabled(config_.touchFeedback);
+    }
+    if (keyboard_) {
+        engine().onTap = [this](Point p) {
+            if (config_.autoKeyboard) keyboard_->checkAfterTap(p);
+        };
+    }
+    attachAids(mapper());
+}
+
+void AppDelegate::startInput() {
+    input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
+    input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
+        deviceChanged(screen, connected);
+    };
+    // Asked before the start, so that a program started behind another user's session takes
+    // nothing of theirs.
+    if (!ports_.session.get().watch([this](bool now) { sessionChanged(now); })) input_.setSessionActive(false);
+    input_.start();
+}
+
+void AppDelegate::startWatcher() {
+    if (ports_.tap == nullptr) return;
+    watcher_.emplace(*ports_.tap, ports_.scheduler, records_);
+    watcher_->onRealMouse = [this](const std::string& description) {
+        for (GestureEngine* engine : allEngines()) engine->realMouseUsed(description);
+    };
+    watcher_->start();
 }
 
 StatusMenu::Actions AppDelegate::menuActions() {
@@ -211,9 +221,13 @@ void AppDelegate::showMainWindow() {
     }
 }
 
-void AppDelegate::openSettings() { windows_.showSettings(); }
+void AppDelegate::openSettings() {
+    windows_.showSettings();
+}
 
-void AppDelegate::openSetup() { windows_.showSetup(); }
+void AppDelegate::openSetup() {
+    windows_.showSetup();
+}
 
 // ---- touch screens ----------------------------------------------------------------------------
 

@@ -75,10 +75,10 @@ public:
         AppHost& host;
         // Ports a caller may leave out: each none() answers as if the facility were missing.
         std::reference_wrapper<StartOnPlugIn> agent = StartOnPlugIn::none();
-        std::reference_wrapper<Probes> probes = Probes::none();  // nothing under a finger scrolls
-        std::reference_wrapper<SetupFlag> setupFlag = SetupFlag::none();  // setup counts as never shown
+        std::reference_wrapper<Probes> probes = Probes::none();             // nothing under a finger scrolls
+        std::reference_wrapper<SetupFlag> setupFlag = SetupFlag::none();    // setup counts as never shown
         std::reference_wrapper<SeatSession> session = SeatSession::none();  // always in front
-        WindowsFactory windows = nullptr;  // none: AppWindows::none()
+        WindowsFactory windows = nullptr;                                   // none: AppWindows::none()
         // Handed on as they are to the poster, the pointer hider and the engines, which take
         // none as a null pointer.
         Cursor* cursor = nullptr;
@@ -171,6 +171,11 @@ private:
     bool isPrimary(const DrivenScreen& screen) const { return &screen == screens_.front().get(); }
     // The entry of the connected screen with this key; none when it is not driven.
     DrivenScreen* find(int key);
+    // Launch steps: the primary engine's callbacks to the overlay and keyboard, which every other
+    // screen copies; the touch screens and the seat session; the real-mouse watcher.
+    void wireAids();
+    void startInput();
+    void startWatcher();
     StatusMenu::Actions menuActions();
     // The setup window's touch line: every connected screen's name, and the primary's display.
     std::pair<std::optional<std::string>, std::optional<std::string>> touchStatus();

@@ -8,7 +8,9 @@ void StatusMenuPresenter::show(StatusMenu::Actions actions) {
     if (!menu_.show(std::move(actions))) log("no system tray; the status menu is not shown");
 }
 
-void StatusMenuPresenter::showEnabled(bool on) { menu_.setEnabledChecked(on); }
+void StatusMenuPresenter::showEnabled(bool on) {
+    menu_.setEnabledChecked(on);
+}
 
 void StatusMenuPresenter::showScreens(const std::vector<ScreenLine>& screens, const std::string& chosenDisplay) {
     std::string text;

@@ -15,8 +15,7 @@ class Uninstaller {
 public:
     // The settings file and the log; empty means Config::url() and logPath(). The ports must
     // outlive the uninstaller.
-    Uninstaller(AppHost& host, StartOnPlugIn& agent, std::filesystem::path settingsFile,
-                std::filesystem::path logFile)
+    Uninstaller(AppHost& host, StartOnPlugIn& agent, std::filesystem::path settingsFile, std::filesystem::path logFile)
         : host_(host), agent_(agent), settingsFile_(std::move(settingsFile)), logFile_(std::move(logFile)) {}
 
     // Asks the user; on "Uninstall", runs `letGo` (the application releases what it holds and

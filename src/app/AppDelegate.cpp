@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "settings/Brand.h"
@@ -15,36 +14,40 @@ Config loadSettings(const std::filesystem::path& file) {
     return file.empty() ? Config::load(true) : Config::load(true, file);
 }
 
-}  // namespace
+std::vector<std::unique_ptr<DrivenScreen>> listOf(std::unique_ptr<DrivenScreen> primary) {
+    std::vector<std::unique_ptr<DrivenScreen>> screens;
+    screens.push_back(std::move(primary));
+    return screens;
+}
 
-AppDelegate::Extra::Extra(const Config& config, const DisplayPort& displays, EventPoster& out, CursorHider& cursor,
-                          Scheduler& scheduler, Pointer* pointer, Probes& probes)
-    : mapper(config.withoutCalibration(), displays), engine(config, mapper, out, cursor, scheduler, pointer, probes) {}
+}  // namespace
 
 AppDelegate::AppDelegate(const Ports& ports)
     : ports_(ports),
-      probes_(ports.probes != nullptr ? *ports.probes : noProbes_),
+      probes_(ports.probes),
       config_(loadSettings(ports.configFile)),
       out_(ports.scheduler, ports.output, records_, ports.shortcuts, ports.launcher, ports.doubleClickInterval),
       cursor_(ports.cursor),
-      mapper_(config_, ports.displays),
-      engine_(config_, mapper_, out_, cursor_, ports.scheduler, ports.pointer, probes_),
+      screens_(listOf(std::make_unique<DrivenScreen>(std::nullopt, true, config_, ports.displays, out_, cursor_,
+                                                     ports.scheduler, ports.pointer, probes_))),
       input_(ports.hid, ports.scheduler),
       settingsModel_(config_),
-      setupModel_(SetupModel::Ports{
-          .accessibilityEnabled = [&host = ports.host] { return host.accessibilityEnabled(); },
-          .touchScreensReadable = [&host = ports.host] { return host.inputMonitoringGranted(); },
-          .autoStartEnabled = [agent = ports.agent] { return agent != nullptr && agent->enabled(); },
-          .registerAgent =
-              [agent = ports.agent] {
-                  if (agent != nullptr) agent->registerAgent();
-              },
-          .requests = ports.requests,
-          .flag = ports.setupFlag,
-          .scheduler = &ports.scheduler}) {
+      setupModel_(
+          SetupModel::Ports{.accessibilityEnabled = [&host = ports.host] { return host.accessibilityEnabled(); },
+                            .touchScreensReadable = [&host = ports.host] { return host.inputMonitoringGranted(); },
+                            .autoStartEnabled = [&agent = ports.agent.get()] { return agent.enabled(); },
+                            .registerAgent = [&agent = ports.agent.get()] { agent.registerAgent(); },
+                            .requests = ports.requests,
+                            .flag = &ports.setupFlag.get(),
+                            .scheduler = &ports.scheduler}),
+      ownWindows_(ports.windows ? ports.windows(*this) : nullptr),
+      windows_(ownWindows_ ? *ownWindows_ : AppWindows::none()),
+      menu_(ports.menu, ports.displays),
+      uninstaller_(ports.host, ports.agent, ports.configFile, ports.logFile) {
     if (ports.calibration != nullptr) calibrator_.emplace(ports.scheduler, *ports.calibration);
     if (ports.overlay != nullptr) overlay_.emplace(ports.scheduler, *ports.overlay, probes_.seeThroughWindowNumbers);
     if (ports.keyboard != nullptr) keyboard_.emplace(ports.scheduler, *ports.keyboard, out_, probes_);
+    setupModel_.touchStatus = [this] { return touchStatus(); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -57,64 +60,14 @@ void AppDelegate::launch() {
     accessibilityAtLaunch_ = ports_.host.accessibilityEnabled();
     log(std::string("accessibility: ") + (accessibilityAtLaunch_ ? "on" : "OFF (turn it on in the setup window)"));
     log(std::string("touch screen access: ") + (ports_.host.inputMonitoringGranted() ? "granted" : "not granted"));
-    if (ports_.agent != nullptr) ports_.agent->registerAgent();
+    ports_.agent.get().registerAgent();
 
-    setupModel_.touchStatus = [this] {
-        std::pair<std::optional<std::string>, std::optional<std::string>> status;
-        if (input_.screens().empty()) return status;
-        std::string names;
-        for (const auto& [key, screen] : input_.screens()) names += (names.empty() ? "" : ", ") + screen->name;
-        status.first = names;
-        if (mapper_.screen) status.second = mapper_.screen->name;
-        return status;
-    };
+    menu_.show(menuActions());
+    menu_.showEnabled(userEnabled_);
 
-    StatusMenu::Actions actions;
-    actions.toggleEnabled = [this] { toggleEnabled(); };
-    actions.toggleKeyboard = [this] {
-        if (keyboard_) keyboard_->toggle();
-    };
-    actions.chooseDisplay = [this](const std::string& name) { chooseDisplay(name); };
-    actions.calibrate = [this] { calibrate(); };
-    actions.openSettings = [this] { openSettings(); };
-    actions.openSetup = [this] { openSetup(); };
-    actions.openLog = [this] { ports_.host.openLog(); };
-    actions.uninstall = [this] { uninstall(); };
-    actions.quit = [this] { ports_.host.quit(); };
-    if (!ports_.menu.show(std::move(actions))) log("no system tray; the status menu is not shown");
-    ports_.menu.setEnabledChecked(userEnabled_);
-
-    // Every extra engine copies these.
-    if (overlay_) {
-        engine_.onTouches = [this](std::span<const GestureEngine::Touch> fingers) { overlay_->update(fingers); };
-        overlay_->setEnabled(config_.touchFeedback);
-    }
-    if (keyboard_) {
-        engine_.onTap = [this](Point p) {
-            if (config_.autoKeyboard) keyboard_->checkAfterTap(p);
-        };
-    }
-    attachAids(mapper_);
-
-    input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
-    input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
-        deviceChanged(screen, connected);
-    };
-    if (ports_.session != nullptr) {
-        // Asked before the start, so that a program started behind another user's session takes
-        // nothing of theirs.
-        const bool active = ports_.session->watch([this](bool now) { sessionChanged(now); });
-        if (!active) input_.setSessionActive(false);
-    }
-    input_.start();
-
-    if (ports_.tap != nullptr) {
-        watcher_.emplace(*ports_.tap, ports_.scheduler, records_);
-        watcher_->onRealMouse = [this](const std::string& description) {
-            for (GestureEngine* engine : allEngines()) engine->realMouseUsed(description);
-        };
-        watcher_->start();
-    }
+    wireAids();
+    startInput();
+    startWatcher();
     log(std::string("cursor hiding: ") + (cursor_.available() ? "available" : "unavailable"));
 
     settingsModel_.onChange = [this](const Config& next) { apply(next); };
@@ -130,13 +83,61 @@ void AppDelegate::launch() {
     updateStatus();
 }
 
+void AppDelegate::wireAids() {
+    // Every other screen's engine copies these.
+    if (overlay_) {
+        engine().onTouches = [this](std::span<const GestureEngine::Touch> fingers) { overlay_->update(fingers); };
+        overlay_->setEnabled(config_.touchFeedback);
+    }
+    if (keyboard_) {
+        engine().onTap = [this](Point p) {
+            if (config_.autoKeyboard) keyboard_->checkAfterTap(p);
+        };
+    }
+    attachAids(mapper());
+}
+
+void AppDelegate::startInput() {
+    input_.onContacts = [this](const TouchInput::Screen& screen, FrameView frame) { route(screen, frame); };
+    input_.onDeviceChange = [this](const TouchInput::Screen& screen, bool connected) {
+        deviceChanged(screen, connected);
+    };
+    // Asked before the start, so that a program started behind another user's session takes
+    // nothing of theirs.
+    if (!ports_.session.get().watch([this](bool now) { sessionChanged(now); })) input_.setSessionActive(false);
+    input_.start();
+}
+
+void AppDelegate::startWatcher() {
+    if (ports_.tap == nullptr) return;
+    watcher_.emplace(*ports_.tap, ports_.scheduler, records_);
+    watcher_->onRealMouse = [this](const std::string& description) {
+        for (GestureEngine* engine : allEngines()) engine->realMouseUsed(description);
+    };
+    watcher_->start();
+}
+
+StatusMenu::Actions AppDelegate::menuActions() {
+    return StatusMenu::Actions{.toggleEnabled = [this] { toggleEnabled(); },
+                               .toggleKeyboard =
+                                   [this] {
+                                       if (keyboard_) keyboard_->toggle();
+                                   },
+                               .chooseDisplay = [this](const std::string& name) { chooseDisplay(name); },
+                               .calibrate = [this] { calibrate(); },
+                               .openSettings = [this] { openSettings(); },
+                               .openSetup = [this] { openSetup(); },
+                               .openLog = [this] { ports_.host.openLog(); },
+                               .uninstall = [this] { uninstall(); },
+                               .quit = [this] { ports_.host.quit(); }};
+}
+
 void AppDelegate::showFirstWindow() {
-    if (windows_ == nullptr) return;
+    StartOnPlugIn& agent = ports_.agent;
     // Started by the agent because a touch screen was plugged in: never a window, setup done or not.
-    if (ports_.agent != nullptr && ports_.agent->launchedByAgent()) return;
-    const bool setupDone = accessibilityAtLaunch_ && ports_.agent != nullptr && ports_.agent->enabled() &&
-                           ports_.host.inputMonitoringGranted() && ports_.setupFlag != nullptr &&
-                           ports_.setupFlag->setupShown();
+    if (agent.launchedByAgent()) return;
+    const bool setupDone = accessibilityAtLaunch_ && agent.enabled() && ports_.host.inputMonitoringGranted() &&
+                           ports_.setupFlag.get().setupShown();
     if (setupDone) {
         openSettings();
     } else {
@@ -149,13 +150,9 @@ void AppDelegate::showFirstWindow() {
 void AppDelegate::apply(const Config& next) {
     const bool displayChanged = next.displayName != config_.displayName;
     config_ = next;
-    mapper_.config = next;
+    for (const auto& screen : screens_) screen->mapper.config = DrivenScreen::mappingOf(next, isPrimary(*screen));
     if (displayChanged) refreshDisplay();
-    engine_.setConfig(next);
-    for (auto& [key, extra] : extras_) {
-        extra->engine.setConfig(next);
-        extra->mapper.config = next.withoutCalibration();
-    }
+    for (const auto& screen : screens_) screen->engine.setConfig(next);
     if (overlay_) overlay_->setEnabled(next.touchFeedback);
     if (!next.autoKeyboard) hideKeyboard();
     save(next);
@@ -187,7 +184,7 @@ void AppDelegate::applyEnabled() {
         cursor_.show("");
         if (overlay_) overlay_->clear();
     }
-    ports_.menu.setEnabledChecked(userEnabled_);
+    menu_.showEnabled(userEnabled_);
 }
 
 void AppDelegate::toggleEnabled() {
@@ -202,7 +199,7 @@ void AppDelegate::chooseDisplay(const std::string& name) {
 }
 
 void AppDelegate::calibrate() {
-    if (!mapper_.screen) {
+    if (!mapper().screen) {
         log("cannot calibrate: touch display not found");
         return;
     }
@@ -210,9 +207,9 @@ void AppDelegate::calibrate() {
         log("calibration is not available in this build");
         return;
     }
-    engine_.reset();
+    engine().reset();
     if (overlay_) overlay_->clear();
-    calibrator_->start(*mapper_.screen, config_);
+    calibrator_->start(*mapper().screen, config_);
 }
 
 void AppDelegate::showMainWindow() {
@@ -225,35 +222,47 @@ void AppDelegate::showMainWindow() {
 }
 
 void AppDelegate::openSettings() {
-    if (windows_ != nullptr) windows_->showSettings();
+    windows_.showSettings();
 }
 
 void AppDelegate::openSetup() {
-    if (windows_ != nullptr) windows_->showSetup();
+    windows_.showSetup();
 }
 
 // ---- touch screens ----------------------------------------------------------------------------
 
+std::pair<std::optional<std::string>, std::optional<std::string>> AppDelegate::touchStatus() {
+    std::pair<std::optional<std::string>, std::optional<std::string>> status;
+    if (input_.screens().empty()) return status;
+    std::string names;
+    for (const auto& [key, screen] : input_.screens()) names += (names.empty() ? "" : ", ") + screen->name;
+    status.first = names;
+    if (mapper().screen) status.second = mapper().screen->name;
+    return status;
+}
+
 std::vector<GestureEngine*> AppDelegate::allEngines() {
-    std::vector<GestureEngine*> engines{&engine_};
-    for (auto& [key, extra] : extras_) engines.push_back(&extra->engine);
+    std::vector<GestureEngine*> engines;
+    for (const auto& screen : screens_) engines.push_back(&screen->engine);
     return engines;
 }
 
+DrivenScreen* AppDelegate::find(int key) {
+    for (const auto& screen : screens_) {
+        if (screen->key == key) return screen.get();
+    }
+    return nullptr;
+}
+
 void AppDelegate::route(const TouchInput::Screen& screen, FrameView frame) {
-    if (primaryKey_ && *primaryKey_ == screen.key) {
-        if (calibrator_ && calibrator_->active()) {
-            calibrator_->handle(frame);  // and to no engine
-            return;
-        }
-        followTouches(mapper_);
-        engine_.handle(frame);
+    DrivenScreen* driven = find(screen.key);
+    if (driven == nullptr) return;
+    if (isPrimary(*driven) && calibrator_ && calibrator_->active()) {
+        calibrator_->handle(frame);  // and to no engine
         return;
     }
-    const auto extra = extras_.find(screen.key);
-    if (extra == extras_.end()) return;
-    followTouches(extra->second->mapper);
-    extra->second->engine.handle(frame);
+    followTouches(driven->mapper);
+    driven->engine.handle(frame);
 }
 
 void AppDelegate::deviceChanged(const TouchInput::Screen& screen, bool connected) {
@@ -277,78 +286,83 @@ void AppDelegate::sessionChanged(bool active) {
 }
 
 void AppDelegate::screenConnected(const TouchInput::Screen& screen) {
-    if (!primaryKey_) {
-        primaryKey_ = screen.key;
-        mapper_.touchSizeMM = screen.sizeMM();
+    if (!primary().key) {
+        primary().key = screen.key;
+        primary().mapper.touchSizeMM = screen.sizeMM();
     } else {
-        auto extra = std::make_unique<Extra>(config_, ports_.displays, out_, cursor_, ports_.scheduler, ports_.pointer,
-                                             probes_);
-        extra->mapper.touchSizeMM = screen.sizeMM();
-        extra->engine.enabled = engine_.enabled;
-        extra->engine.onTouches = engine_.onTouches;
-        extra->engine.onTap = engine_.onTap;
-        extras_[screen.key] = std::move(extra);
+        addScreen(screen);
     }
     refreshDisplay();
 }
 
+void AppDelegate::addScreen(const TouchInput::Screen& screen) {
+    auto added = std::make_unique<DrivenScreen>(screen.key, false, config_, ports_.displays, out_, cursor_,
+                                                ports_.scheduler, ports_.pointer, probes_);
+    added->mapper.touchSizeMM = screen.sizeMM();
+    added->engine.enabled = engine().enabled;
+    added->engine.onTouches = engine().onTouches;
+    added->engine.onTap = engine().onTap;
+    // After the primary in key order; a key already driven gets a fresh entry.
+    const auto at = std::find_if(screens_.begin() + 1, screens_.end(),
+                                 [&](const auto& other) { return *other->key >= screen.key; });
+    if (at != screens_.end() && *(*at)->key == screen.key) {
+        *at = std::move(added);
+    } else {
+        screens_.insert(at, std::move(added));
+    }
+}
+
 void AppDelegate::screenDisconnected(const TouchInput::Screen& screen) {
-    if (!primaryKey_ || *primaryKey_ != screen.key) {
-        const auto extra = extras_.find(screen.key);
-        if (extra != extras_.end()) {
-            extra->second->engine.reset();
+    if (DrivenScreen* gone = find(screen.key)) {
+        gone->engine.reset();
+        if (!isPrimary(*gone)) {
             cursor_.show("");
-            extras_.erase(extra);
+            std::erase_if(screens_, [gone](const auto& entry) { return entry.get() == gone; });
+        } else if (screens_.size() > 1) {
+            promoteNext();
+        } else {
+            // The last screen went: the primary's entry waits, with nothing of it left on screen.
+            primary().key.reset();
+            cursor_.show("");
+            if (overlay_) overlay_->clear();
+            hideKeyboard();
         }
-        refreshDisplay();
-        return;
     }
-    engine_.reset();
-    if (!extras_.empty()) {
-        // The screen connected first among the others takes the primary's place and calibration.
-        const auto first = extras_.begin();
-        first->second->engine.reset();
-        primaryKey_ = first->first;
-        mapper_.touchSizeMM = first->second->mapper.touchSizeMM;
-        if (overlayMapper_ == &first->second->mapper) overlayMapper_ = nullptr;
-        extras_.erase(first);
-        refreshDisplay();
-        return;
-    }
-    primaryKey_.reset();
-    cursor_.show("");
-    if (overlay_) overlay_->clear();
-    hideKeyboard();
     refreshDisplay();
+}
+
+void AppDelegate::promoteNext() {
+    // The primary's entry stays, so its calibrated mapper and the aids' place with it stay too.
+    DrivenScreen& next = *screens_[1];
+    next.engine.reset();
+    primary().key = next.key;
+    primary().mapper.touchSizeMM = next.mapper.touchSizeMM;
+    if (overlayMapper_ == &next.mapper) overlayMapper_ = nullptr;
+    screens_.erase(screens_.begin() + 1);
 }
 
 void AppDelegate::refreshDisplay() {
     // A touch that goes on while its display goes away or moves would land elsewhere with the
-    // button down: the engine lets go where the finger was instead. Answers whether the mapper's
-    // display changed under it.
-    const auto choose = [](DisplayMapper& mapper, GestureEngine& engine) {
+    // button down: the engine lets go where the finger was instead. Each screen takes a display
+    // the screens before it left over.
+    std::set<DisplayID> used;
+    for (const auto& screen : screens_) {
+        DisplayMapper& mapper = screen->mapper;
         const std::optional<DisplayID> before = mapper.displayID;
         const Rect bounds = mapper.bounds;
+        mapper.excluded = used;
         mapper.refresh();
         const bool moved = before && (mapper.displayID != before || mapper.bounds != bounds);
-        if (moved) engine.reset();
-        return moved;
-    };
-    mapper_.excluded.clear();
-    if (choose(mapper_, engine_) && calibrator_ && calibrator_->active()) {
-        // Its targets were drawn for a display that is gone or elsewhere: taps on them would
-        // measure nothing. The settings stay as they were.
-        log("calibration cancelled: the touch screen's display changed");
-        calibrator_->cancel();
+        if (moved) screen->engine.reset();
+        if (moved && isPrimary(*screen) && calibrator_ && calibrator_->active()) {
+            // Its targets were drawn for a display that is gone or elsewhere: taps on them would
+            // measure nothing. The settings stay as they were.
+            log("calibration cancelled: the touch screen's display changed");
+            calibrator_->cancel();
+        }
+        if (mapper.displayID) used.insert(*mapper.displayID);
     }
-    std::set<DisplayID> used;
-    if (mapper_.displayID) used.insert(*mapper_.displayID);
-    for (auto& [key, extra] : extras_) {
-        extra->mapper.excluded = used;
-        choose(extra->mapper, extra->engine);
-        if (extra->mapper.displayID) used.insert(*extra->mapper.displayID);
-    }
-    attachAids(mapper_);
+    attachAids(mapper());
     updateStatus();
 }
 
@@ -372,30 +386,16 @@ void AppDelegate::hideKeyboard() {
     if (keyboard_) keyboard_->hide();
 }
 
-// ---- status menu ------------------------------------------------------------------------------
-
-std::string AppDelegate::statusLineOf(int key, const DisplayMapper& mapper) const {
-    const auto screen = input_.screens().find(key);
-    const std::string name = screen != input_.screens().end() ? screen->second->name : "touch screen";
-    return name + " \xE2\x86\x92 " + (mapper.screen ? mapper.screen->name : "display not found");
-}
-
 void AppDelegate::updateStatus() {
-    std::vector<std::string> lines;
-    if (primaryKey_) lines.push_back(statusLineOf(*primaryKey_, mapper_));
-    for (const auto& [key, extra] : extras_) lines.push_back(statusLineOf(key, extra->mapper));
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    ports_.menu.setStatusLine(lines.empty() ? "No touch screen connected" : text);
-    rebuildDisplayMenu();
-}
-
-void AppDelegate::rebuildDisplayMenu() {
-    std::vector<StatusMenu::DisplayItem> items;
-    for (const Display& display : ports_.displays.displays()) {
-        items.push_back({display.name, config_.displayName == display.name});
+    std::vector<StatusMenuPresenter::ScreenLine> lines;
+    for (const auto& screen : screens_) {
+        if (!screen->key) continue;
+        const auto device = input_.screens().find(*screen->key);
+        const DisplayMapper& mapper = screen->mapper;
+        lines.push_back({device != input_.screens().end() ? device->second->name : "touch screen",
+                         mapper.screen ? std::optional<std::string>(mapper.screen->name) : std::nullopt});
     }
-    ports_.menu.setDisplayItems(config_.displayName.empty(), items);
+    menu_.showScreens(lines, config_.displayName);
 }
 
 // ---- quitting ---------------------------------------------------------------------------------
@@ -405,9 +405,9 @@ void AppDelegate::scheduleQuitIfDisconnected(double seconds) {
     quitChecks_.push_back(ports_.scheduler.after(
         seconds,
         [this] {
-            if (!input_.screens().empty() || uninstalling_ || !input_.sessionActive()) return;
+            if (!input_.screens().empty() || uninstaller_.underway() || !input_.sessionActive()) return;
             // Someone is using a window: ask again later rather than close it under them.
-            if (windows_ != nullptr && windows_->anyVisible()) {
+            if (windows_.anyVisible()) {
                 scheduleQuitIfDisconnected(quitCheckSeconds);
                 return;
             }
@@ -417,45 +417,23 @@ void AppDelegate::scheduleQuitIfDisconnected(double seconds) {
         alive_));
 }
 
-void AppDelegate::terminate() {
+void AppDelegate::releaseEverything() {
     for (GestureEngine* engine : allEngines()) engine->reset();
     cursor_.show("");
+}
+
+void AppDelegate::terminate() {
+    releaseEverything();
     hideKeyboard();
     writePendingSave();
 }
 
 void AppDelegate::uninstall() {
-    const std::string message = "Uninstall " + Brand::name() + "?";
-    const std::string detail =
-        ports_.host.installedByPackage()
-            ? "This stops " + Brand::name() +
-                  " starting when a touch screen is plugged in, deletes its settings and log, and removes its "
-                  "start-on-plug-in entry. Remove the program itself with your package manager:"
-            : "This stops " + Brand::name() +
-                  " starting when a touch screen is plugged in, deletes its settings and log, and moves the "
-                  "program to the Trash. You can then turn its permissions off in System Settings \xE2\x86\x92 "
-                  "Privacy & Security.";
-    const std::string command = ports_.host.installedByPackage() ? "sudo apt remove quorvia" : "";
-    if (!ports_.host.confirmUninstall(message, detail, command)) return;
-
-    uninstalling_ = true;
-    for (GestureEngine* engine : allEngines()) engine->reset();
-    cursor_.show("");
-    saveTimer_.cancel();
-    pendingSave_.reset();
-    if (ports_.agent != nullptr) ports_.agent->unregisterAgent();
-
-    std::error_code ignored;
-    const std::filesystem::path settings = ports_.configFile.empty() ? Config::url() : ports_.configFile;
-    std::filesystem::remove_all(settings.parent_path(), ignored);
-    std::filesystem::remove(ports_.logFile.empty() ? std::filesystem::path(logPath()) : ports_.logFile, ignored);
-    ports_.host.removeUserDefaults();
-    if (!ports_.host.installedByPackage()) {
-        const std::string error = ports_.host.moveProgramToTrash();
-        // The log file is gone by now: the failure goes to standard error only.
-        if (!error.empty()) std::fprintf(stderr, "could not move the program to the Trash: %s\n", error.c_str());
-    }
-    ports_.host.exitNow(0);
+    uninstaller_.run([this] {
+        releaseEverything();
+        saveTimer_.cancel();
+        pendingSave_.reset();
+    });
 }
 
 }  // namespace quorvia

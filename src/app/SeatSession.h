@@ -16,6 +16,17 @@ public:
     // session comes to the front or leaves it. Answers whether it is in front now; a session that
     // cannot be asked counts as in front.
     virtual bool watch(std::function<void(bool active)> changed) = 0;
+
+    // A session with no login manager to ask: always in front, so it never reports a change.
+    static SeatSession& none();
 };
+
+inline SeatSession& SeatSession::none() {
+    class None final : public SeatSession {
+        bool watch(std::function<void(bool)>) override { return true; }
+    };
+    static None none;
+    return none;
+}
 
 }  // namespace quorvia

@@ -15,6 +15,20 @@ public:
     virtual bool enabled() = 0;
     // This process was started by the agent.
     virtual bool launchedByAgent() = 0;
+
+    // No start on plug-in: never in place, never the starter, and nothing to install or remove.
+    static StartOnPlugIn& none();
 };
+
+inline StartOnPlugIn& StartOnPlugIn::none() {
+    class None final : public StartOnPlugIn {
+        void registerAgent() override {}
+        void unregisterAgent() override {}
+        bool enabled() override { return false; }
+        bool launchedByAgent() override { return false; }
+    };
+    static None none;
+    return none;
+}
 
 }  // namespace quorvia

@@ -107,36 +107,39 @@ int runDriver(int argc, char** argv) {
     QtKeyboardPanel keyboard;
     QtPermissionRequests requests(runner);
     QtSetupFlag setupFlag;
-    AppDelegate delegate(AppDelegate::Ports{.hid = hid,
-                                            .displays = displays,
-                                            .scheduler = scheduler,
-                                            .output = desktop->output(),
-                                            .shortcuts = shortcuts,
-                                            .menu = menu,
-                                            .host = host,
-                                            .agent = &agent,
-                                            .cursor = &desktop->cursor(),
-                                            .pointer = &desktop->pointer(),
-                                            .tap = &desktop->tap(),
-                                            .launcher = &desktop->launcher(),
-                                            .doubleClickInterval = &desktop->doubleClickInterval(),
-                                            .calibration = &calibration,
-                                            .overlay = &overlay,
-                                            .keyboard = &keyboard,
-                                            .probes = &desktop->probes(),
-                                            .requests = &requests,
-                                            .setupFlag = &setupFlag,
-                                            .session = &session,
-                                            .configFile = {},
-                                            .logFile = {}});
-
-    QtAppWindows windows(delegate.settingsModel(), delegate.setupModel(),
-                         QtSettingsWindow::Actions{.calibrate = [&delegate] { delegate.calibrate(); },
-                                                   .openLog = [&host] { host.openLog(); },
-                                                   .quit = [&host] { host.quit(); }});
+    AppDelegate delegate(
+        AppDelegate::Ports{.hid = hid,
+                           .displays = displays,
+                           .scheduler = scheduler,
+                           .output = desktop->output(),
+                           .shortcuts = shortcuts,
+                           .menu = menu,
+                           .host = host,
+                           .agent = agent,
+                           .probes = desktop->probes(),
+                           .setupFlag = setupFlag,
+                           .session = session,
+                           .windows =
+                               [&host](AppDelegate& app) {
+                                   return std::make_unique<QtAppWindows>(
+                                       app.settingsModel(), app.setupModel(),
+                                       QtSettingsWindow::Actions{.calibrate = [&app] { app.calibrate(); },
+                                                                 .openLog = [&host] { host.openLog(); },
+                                                                 .quit = [&host] { host.quit(); }});
+                               },
+                           .cursor = &desktop->cursor(),
+                           .pointer = &desktop->pointer(),
+                           .launcher = &desktop->launcher(),
+                           .doubleClickInterval = &desktop->doubleClickInterval(),
+                           .requests = &requests,
+                           .tap = &desktop->tap(),
+                           .calibration = &calibration,
+                           .overlay = &overlay,
+                           .keyboard = &keyboard,
+                           .configFile = {},
+                           .logFile = {}});
     // Neither XTest nor a uinput device can carry a rotation.
     delegate.settingsModel().setUnavailable(&Config::rotate, noRotationReason);
-    delegate.setWindows(&windows);
 
     SingleInstance instance;
     instance.listen([&delegate] {

@@ -13,6 +13,20 @@ public:
     virtual bool settingsVisible() const = 0;
     virtual bool setupVisible() const = 0;
     bool anyVisible() const { return settingsVisible() || setupVisible(); }
+
+    // No windows (a tool or test without a desktop): showing does nothing and none is on screen.
+    static AppWindows& none();
 };
+
+inline AppWindows& AppWindows::none() {
+    class None final : public AppWindows {
+        void showSettings() override {}
+        void showSetup() override {}
+        bool settingsVisible() const override { return false; }
+        bool setupVisible() const override { return false; }
+    };
+    static None none;
+    return none;
+}
 
 }  // namespace quorvia

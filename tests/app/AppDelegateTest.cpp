@@ -57,16 +57,17 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "settings");
         std::ofstream(folder / "app.log") << "old log\n";
-        delegate = std::make_unique<AppDelegate>(ports(displays, menu, &agent));
-        delegate->setWindows(&windows);
+        delegate = std::make_unique<AppDelegate>(ports(displays, menu, agent, &windows));
     }
     void TearDown() override {
         delegate.reset();
         std::filesystem::remove_all(folder);
     }
 
-    // The ports of a delegate with this test's files, on the given displays and menu.
-    AppDelegate::Ports ports(const DisplayPort& on, StatusMenu& with, StartOnPlugIn* startOnPlugIn = nullptr) {
+    // The ports of a delegate with this test's files, on the given displays and menu, showing its
+    // windows on `shown` when given.
+    AppDelegate::Ports ports(const DisplayPort& on, StatusMenu& with,
+                             StartOnPlugIn& startOnPlugIn = StartOnPlugIn::none(), SimAppWindows* shown = nullptr) {
         return AppDelegate::Ports{.hid = hid,
                                   .displays = on,
                                   .scheduler = clock,
@@ -75,10 +76,11 @@ protected:
                                   .menu = with,
                                   .host = host,
                                   .agent = startOnPlugIn,
+                                  .setupFlag = setupFlag,
+                                  .windows = shown != nullptr ? lend(*shown) : nullptr,
                                   .calibration = &calibration,
                                   .overlay = &overlaySurface,
                                   .keyboard = &keyboardPanel,
-                                  .setupFlag = &setupFlag,
                                   .configFile = folder / "settings" / "config.json",
                                   .logFile = folder / "app.log"};
     }
@@ -86,10 +88,25 @@ protected:
     // The delegate made anew with the seat session port.
     void withSession() {
         delegate.reset();
-        AppDelegate::Ports withSession = ports(displays, menu, &agent);
-        withSession.session = &session;
+        AppDelegate::Ports withSession = ports(displays, menu, agent, &windows);
+        withSession.session = session;
         delegate = std::make_unique<AppDelegate>(withSession);
-        delegate->setWindows(&windows);
+    }
+
+    // The delegate owns its windows: these pass its calls on to `shown`, which the test reads.
+    static AppDelegate::WindowsFactory lend(SimAppWindows& shown) {
+        class Lent final : public AppWindows {
+        public:
+            explicit Lent(SimAppWindows& to) : to_(to) {}
+            void showSettings() override { to_.showSettings(); }
+            void showSetup() override { to_.showSetup(); }
+            bool settingsVisible() const override { return to_.settingsVisible(); }
+            bool setupVisible() const override { return to_.setupVisible(); }
+
+        private:
+            SimAppWindows& to_;
+        };
+        return [&shown](AppDelegate&) { return std::make_unique<Lent>(shown); };
     }
 
     // A touch screen with a device mode field, which must be set on every take-over.
@@ -163,8 +180,8 @@ TEST_F(AppDelegateTest, EachTouchScreenDrivesItsOwnDisplayWithItsOwnEngine) {
     const HidDevice first = plug();
     const HidDevice second = plug();
     ASSERT_EQ(delegate->primaryKey(), 1);
-    ASSERT_EQ(delegate->extras().size(), 1u);
-    const DisplayMapper& extraMapper = delegate->extras().begin()->second->mapper;
+    ASSERT_EQ(delegate->screens().size(), 2u);
+    const DisplayMapper& extraMapper = delegate->screens()[1]->mapper;
     ASSERT_TRUE(delegate->mapper().displayID && extraMapper.displayID);
     EXPECT_NE(*delegate->mapper().displayID, *extraMapper.displayID) << "the second takes the display left over";
     EXPECT_EQ(menu.statusLine, "Panel 1 \xE2\x86\x92 " + delegate->mapper().screen->name + "\nPanel 2 \xE2\x86\x92 " +
@@ -192,7 +209,7 @@ TEST_F(AppDelegateTest, TheExtraGetsEveryGestureSettingButNotTheCalibration) {
     delegate->launch();
     plug();
     plug();
-    const AppDelegate::Extra& extra = *delegate->extras().begin()->second;
+    const DrivenScreen& extra = *delegate->screens()[1];
     EXPECT_EQ(delegate->mapper().config.rawMinX, 100);
     EXPECT_EQ(extra.mapper.config.rawMinX, Config{}.rawMinX);
     EXPECT_EQ(extra.engine.config().scrollSpeed, 2.5);
@@ -212,8 +229,8 @@ TEST_F(AppDelegateTest, WhenThePrimaryGoesTheFirstExtraIsPromotedAndADragIsRelea
     hid.unplug(first);
     EXPECT_THAT(kinds(), Contains(Kind::release)) << "no button stays down";
     EXPECT_EQ(delegate->primaryKey(), 2);
-    ASSERT_EQ(delegate->extras().size(), 1u);
-    EXPECT_EQ(delegate->extras().begin()->first, 3);
+    ASSERT_EQ(delegate->screens().size(), 2u);
+    EXPECT_EQ(delegate->screens()[1]->key, 3);
     EXPECT_EQ(delegate->allEngines().size(), 2u);
 }
 
@@ -256,7 +273,7 @@ TEST_F(AppDelegateTest, SettingsApplyEverywhereAndAreSavedOnceHalfASecondAfterTh
     Config b = a;
     b.scrollSpeed = 3;
     delegate->changeSettings(b);
-    EXPECT_EQ(delegate->extras().begin()->second->engine.config().scrollSpeed, 3);
+    EXPECT_EQ(delegate->screens()[1]->engine.config().scrollSpeed, 3);
     clock.advance(0.49);
     EXPECT_EQ(log.count("settings saved"), 0u);
     clock.advance(0.02);
@@ -323,7 +340,7 @@ TEST_F(AppDelegateTest, TurningTouchOffResetsEveryEngineAndIgnoresFrames) {
     lift(first);
     EXPECT_THAT(output.posted, IsEmpty());
     plug();
-    EXPECT_FALSE(delegate->extras().begin()->second->engine.enabled) << "a new screen starts off too";
+    EXPECT_FALSE(delegate->screens()[1]->engine.enabled) << "a new screen starts off too";
 }
 
 TEST_F(AppDelegateTest, QuitsTenSecondsAfterLaunchOrFiveAfterTheLastScreenGoes) {
@@ -452,7 +469,7 @@ TEST_F(AppDelegateTest, CalibrationTakesThePrimaryScreensTapsAndItsResultIsAppli
     EXPECT_FALSE(calibration.open);
     EXPECT_EQ(delegate->config().rawMaxX, 4100);
     EXPECT_EQ(delegate->mapper().config.rawMinY, -37.5);
-    EXPECT_EQ(delegate->extras().begin()->second->mapper.config.rawMaxX, Config{}.rawMaxX) << "extras keep none";
+    EXPECT_EQ(delegate->screens()[1]->mapper.config.rawMaxX, Config{}.rawMaxX) << "extras keep none";
     clock.advance(AppDelegate::saveDelaySeconds + 0.1);
     EXPECT_EQ(savedConfig().rawMaxX, 4100);
 
@@ -489,8 +506,7 @@ TEST_F(AppDelegateTest, FirstWindowIsSettingsOnceSetupIsDoneSetupBeforeAndNoneFo
         rowAgent.byAgent = row.byAgent;
         if (!row.agentOn) rowAgent.registers = -1;  // registering leaves it off
         SimAppWindows shown;
-        AppDelegate app(ports(displays, menu, &rowAgent));
-        app.setWindows(&shown);
+        AppDelegate app(ports(displays, menu, rowAgent, &shown));
         app.launch();
         EXPECT_EQ(shown.settingsShown, row.settings);
         EXPECT_EQ(shown.setupShown, row.setup);
@@ -552,7 +568,7 @@ TEST_F(AppDelegateTest, TouchCirclesFollowTheSettingAndTheScreenTouchedLast) {
 
     // The other screen's touch moves the overlay to its display, where the circle shows.
     touch(extra, 1000, 1000);
-    const DisplayMapper& other = delegate->extras().begin()->second->mapper;
+    const DisplayMapper& other = delegate->screens()[1]->mapper;
     EXPECT_EQ(overlaySurface.shownOn, other.screen->bounds);
     ASSERT_EQ(overlaySurface.circles.size(), 1u);
     EXPECT_TRUE(delegate->seeThroughWindows().contains(overlaySurface.windows)) << "probes look through it";
@@ -566,7 +582,7 @@ TEST_F(AppDelegateTest, EveryEngineAsksTheProbesWhetherASwipeScrolls) {
         bool isScrollable(Point) override { return true; }
     } scrolls;
     AppDelegate::Ports withProbes = ports(displays, menu);
-    withProbes.probes = &scrolls;
+    withProbes.probes = scrolls;
     AppDelegate app(withProbes);
     app.launch();
     for (const HidDevice& device : {plug(), plug()}) {
@@ -586,7 +602,7 @@ TEST_F(AppDelegateTest, ATapIntoATextFieldBringsTheKeyboardToTheTouchedDisplay) 
         bool focusedElementIsEditable() override { return true; }
     } field;
     AppDelegate::Ports withField = ports(displays, menu);
-    withField.probes = &field;
+    withField.probes = field;
     AppDelegate app(withField);
     app.launch();
     const HidDevice device = plug();

@@ -52,7 +52,6 @@ public:
     void key(std::uint32_t sym, bool down) override { inner_.key(sym, down); }
     void text(std::string_view utf8) override { inner_.text(utf8); }
     bool openLauncher() override { return inner_.openLauncher(); }
-    std::optional<Point> pointerLocation() override { return inner_.pointerLocation(); }
     void pause(double seconds) override { inner_.pause(seconds); }
 
     long calls = 0;

@@ -62,8 +62,6 @@ public:
     // Opens the desktop's application launcher; false when this desktop has none.
     virtual bool openLauncher() = 0;
 
-    // Where the pointer is now, or nothing when that cannot be read.
-    virtual std::optional<Point> pointerLocation() = 0;
     // Holds the calling thread between a button's press and its release, so applications see
     // them as two moments. Real outputs send what is queued first.
     virtual void pause(double seconds) = 0;

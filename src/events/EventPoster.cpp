@@ -24,11 +24,6 @@ EventPoster::EventPoster(const Scheduler& scheduler, EventOutput& output, OwnEve
       doubleClickInterval_(doubleClickInterval),
       lastClickTime_(-std::numeric_limits<double>::infinity()) {}
 
-void EventPoster::mouseDone() {
-    // Runs even when the output dropped the event, so the pointer stays hidden all the same.
-    if (afterMousePost) afterMousePost();
-}
-
 void EventPoster::pauseBetweenPressAndRelease() {
     output_.pause(clickPauseSeconds);
 }
@@ -38,10 +33,9 @@ void EventPoster::pauseBetweenPressAndRelease() {
 void EventPoster::move(Point p) {
     records_.posted(p, scheduler_.now());
     output_.move(p);
-    mouseDone();
 }
 
-Point EventPoster::leftDown(Point p) {
+Point EventPoster::leftDown(Point p, double doubleTapRadius) {
     const double t = scheduler_.now();
     const double interval =
         doubleClickInterval_ != nullptr ? doubleClickInterval_->seconds() : defaultDoubleClickSeconds;
@@ -62,25 +56,22 @@ Point EventPoster::leftDown(Point p) {
     if (target.x != p.x || target.y != p.y) move(target);
     records_.posted(target, t);
     output_.press(MouseButton::left, target, clickCount_);
-    mouseDone();
     return target;
 }
 
 void EventPoster::drag(Point p) {
     records_.posted(p, scheduler_.now());
     output_.drag(p, clickCount_);
-    mouseDone();
 }
 
 void EventPoster::leftUp(Point p) {
     records_.posted(p, scheduler_.now());
     output_.release(MouseButton::left, p, clickCount_);
-    mouseDone();
 }
 
-void EventPoster::click(Point p) {
+void EventPoster::click(Point p, double doubleTapRadius) {
     move(p);
-    const Point q = leftDown(p);
+    const Point q = leftDown(p, doubleTapRadius);
     pauseBetweenPressAndRelease();
     leftUp(q);
 }
@@ -89,32 +80,27 @@ void EventPoster::rightClick(Point p) {
     move(p);
     records_.posted(p, scheduler_.now());
     output_.press(MouseButton::right, p, 1);
-    mouseDone();
     pauseBetweenPressAndRelease();
     records_.posted(p, scheduler_.now());
     output_.release(MouseButton::right, p, 1);
-    mouseDone();
     // The next left press starts a new sequence however soon it comes.
     lastClickTime_ = -std::numeric_limits<double>::infinity();
 }
 
 // ---- scrolling and gestures -------------------------------------------------------------------
 
-void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, WheelStep wheel) {
-    Point location = scrollPoint;
-    if (scrollAtPointer) {
-        if (const std::optional<Point> pointer = output_.pointerLocation()) location = *pointer;
-    }
-    records_.posted(location, scheduler_.now());
-    output_.scroll(ScrollStep{dx, dy, phase, momentum, location, wheel});
+void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, Point at,
+                         WheelStep wheel) {
+    records_.posted(at, scheduler_.now());
+    output_.scroll(ScrollStep{dx, dy, phase, momentum, at, wheel});
 }
 
-void EventPoster::magnify(double value, GesturePhase phase) {
-    output_.magnify(value, phase, scrollPoint);
+void EventPoster::magnify(double value, GesturePhase phase, Point at) {
+    output_.magnify(value, phase, at);
 }
 
-void EventPoster::rotate(double value, GesturePhase phase) {
-    output_.rotate(value, phase, scrollPoint);
+void EventPoster::rotate(double value, GesturePhase phase, Point at) {
+    output_.rotate(value, phase, at);
 }
 
 // ---- shortcuts and applications ---------------------------------------------------------------

@@ -31,7 +31,6 @@ public:
     void text(std::string_view utf8) override;
     bool openLauncher() override;
     // The dry run never reads the real pointer.
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
     void pause(double) override {}
 
 private:

@@ -34,7 +34,6 @@ public:
     void key(std::uint32_t, bool) override { ++posted; }
     void text(std::string_view) override { ++posted; }
     bool openLauncher() override { return true; }
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
     void pause(double) override {}
 
     std::size_t posted = 0;

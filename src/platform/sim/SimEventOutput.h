@@ -38,8 +38,7 @@ public:
     // Runs at each pause, e.g. to advance a virtual clock by the pause.
     std::function<void(double seconds)> onPause;
 
-    std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
-    bool hasLauncher = true;                     // openLauncher()
+    bool hasLauncher = true;  // openLauncher()
 
     void move(Point p) override { add(Kind::move).at = p; }
     void press(MouseButton button, Point p, int clicks) override { mouse(Kind::press, button, p, clicks); }
@@ -67,7 +66,6 @@ public:
         if (hasLauncher) add(Kind::launcher);
         return hasLauncher;
     }
-    std::optional<Point> pointerLocation() override { return pointer; }
     void pause(double seconds) override {
         pauses.push_back(seconds);
         if (onPause) onPause(seconds);

@@ -339,8 +339,6 @@ bool X11EventOutput::openLauncher() {
 
 // ---- the rest ---------------------------------------------------------------------------------
 
-std::optional<Point> X11EventOutput::pointerLocation() { return pointer_.location(); }
-
 void X11EventOutput::pause(double seconds) {
     connection_.flush();  // the press must reach the server before we wait for the release
     if (std::isfinite(seconds) && seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

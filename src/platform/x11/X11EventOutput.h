@@ -73,7 +73,6 @@ public:
     void text(std::string_view utf8) override;
     // Types the desktop's launcher shortcut; false when the desktop binds none.
     bool openLauncher() override;
-    std::optional<Point> pointerLocation() override;
     void pause(double seconds) override;
 
     // Lets go of every button and key this output holds down, and empties the spare keycodes.

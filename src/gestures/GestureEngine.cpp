@@ -89,9 +89,9 @@ void GestureEngine::applyConfig() {
 
 // ---- the state machine ------------------------------------------------------------------------
 
-void GestureEngine::transition(Event event, StateData next) {
+void GestureEngine::transition(Event event, const StateData& next) {
     const State from = state();
-    data_ = std::move(next);
+    data_ = next;
     const State to = state();
     // The tick runs only while a finger is down.
     if (to == State::idle || to == State::gliding) {
@@ -99,28 +99,39 @@ void GestureEngine::transition(Event event, StateData next) {
     } else if (!tickTimer_.active()) {
         tickTimer_ = scheduler_.every(tickSeconds, [this] { tick(); });
     }
+    if (to != State::gliding) {
+        glideTimer_.cancel();
+    } else if (from != State::gliding) {
+        glideTimer_ = scheduler_.every(glideStepSeconds, [this] {
+            now_ = scheduler_.now();
+            dispatch(Event::glideStep);
+        });
+    }
     if (onTransition) onTransition(from, event, to);
     if (traceTransitions) log(std::string("gesture ") + name(from) + " --" + name(event) + "--> " + name(to));
 }
 
 void GestureEngine::dispatch(Event event) {
-    Next next;
+    if (const Next next = handleInState(event)) transition(event, *next);
+}
+
+GestureEngine::Next GestureEngine::handleInState(Event event) {
     switch (state()) {
-        case State::idle: next = onIdle(event); break;
-        case State::pending: next = onPending(event, as<Pending>()); break;
-        case State::pressed: next = onPressed(event, as<Pressed>()); break;
-        case State::dragging: next = onDragging(event, as<Dragging>()); break;
-        case State::edgeSwipe: next = onEdgeSwipe(event, as<EdgeSwipe>()); break;
-        case State::twoFingers: next = onTwoFingers(event, as<TwoFingers>()); break;
-        case State::scrolling: next = onScrolling(event, as<Scrolling>()); break;
-        case State::pinching: next = onPinching(event, as<Pinching>()); break;
-        case State::rotating: next = onRotating(event, as<Rotating>()); break;
-        case State::multi: next = onMulti(event, as<Multi>()); break;
-        case State::consumed: next = onConsumed(event); break;
-        case State::palm: next = onPalm(event); break;
-        case State::gliding: next = onGliding(event, as<Gliding>()); break;
+        case State::idle: return onIdle(event);
+        case State::pending: return onPending(event, as<Pending>());
+        case State::pressed: return onPressed(event, as<Pressed>());
+        case State::dragging: return onDragging(event, as<Dragging>());
+        case State::edgeSwipe: return onEdgeSwipe(event, as<EdgeSwipe>());
+        case State::twoFingers: return onTwoFingers(event, as<TwoFingers>());
+        case State::scrolling: return onScrolling(event, as<Scrolling>());
+        case State::pinching: return onPinching(event, as<Pinching>());
+        case State::rotating: return onRotating(event, as<Rotating>());
+        case State::multi: return onMulti(event, as<Multi>());
+        case State::consumed: return onConsumed(event);
+        case State::palm: return onPalm(event);
+        case State::gliding: return onGliding(event, as<Gliding>());
     }
-    if (next) transition(event, std::move(*next));
+    return std::nullopt;
 }
 
 GestureEngine::StateData GestureEngine::cancelled(Event event) {
@@ -245,17 +256,30 @@ void GestureEngine::mapFrame(FrameView contacts) {
 // Palm and resting-finger rejection, on the identifiers handle() put in touchIDs_. False when the
 // frame ends here (a palm).
 bool GestureEngine::trackContacts(double t) {
-    // Forget the contacts that lifted and find each touch's entry.
-    touchInfo_.assign(touches_.size(), noInfo);
-    std::size_t kept = 0;
-    for (const ContactInfo& info : contactInfo_) {
-        const std::optional<std::uint32_t> first = touchIDs_.find(info.id);
-        if (!first) continue;
-        touchInfo_[*first] = static_cast<std::uint32_t>(kept);
-        contactInfo_[kept++] = info;
+    noteContacts(t);
+    if (touches_.size() > palmContacts) {
+        log("palm detected (" + std::to_string(touches_.size()) + " contacts); ignoring until lifted");
+        dispatch(Event::palm);
+        return false;
     }
-    contactInfo_.resize(kept);
-    for (std::size_t i = 0; i < touches_.size(); ++i) {
+    const State current = state();
+    if (touches_.size() >= 2 && current != State::pinching && current != State::rotating) dropRestingFingers();
+    return true;
+}
+
+// Brings contactInfo_ up to the frame: where and when each finger touched down, how far it moved.
+void GestureEngine::noteContacts(double t) {
+    const std::size_t n = touches_.size();
+    touchInfo_.resize(n);
+    // A steady frame names the same fingers in the same order as the list: nothing to look up.
+    bool same = contactInfo_.size() == n;
+    for (std::size_t i = 0; same && i < n; ++i) same = contactInfo_[i].id == touches_[i].id;
+    if (same) {
+        for (std::size_t i = 0; i < n; ++i) touchInfo_[i] = static_cast<std::uint32_t>(i);
+    } else {
+        matchContacts();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         const Touch& touch = touches_[i];
         std::uint32_t& index = touchInfo_[i];
         if (index == noInfo) {
@@ -268,25 +292,23 @@ bool GestureEngine::trackContacts(double t) {
             }
             index = touchInfo_[first];
         }
+        // Only whether a finger has moved past the resting distance matters; past it, the
+        // distance is no longer measured.
         ContactInfo& info = contactInfo_[index];
-        info.moved = std::max(info.moved, distance(info.start, touch.point));
+        if (info.moved <= restingMovePoints) info.moved = std::max(info.moved, distance(info.start, touch.point));
     }
+}
 
-    if (touches_.size() > palmContacts) {
-        log("palm detected (" + std::to_string(touches_.size()) + " contacts); ignoring until lifted");
-        dispatch(Event::palm);
-        return false;
-    }
-
-    const State current = state();
-    if (touches_.size() < 2 || current == State::pinching || current == State::rotating) return true;
+// A finger that has rested since well before the newest one touched down is a thumb or a palm's
+// edge, not part of the gesture, once another finger moves.
+void GestureEngine::dropRestingFingers() {
     double newest = 0;
     bool anyMoved = false;
     for (const std::uint32_t index : touchInfo_) {
         newest = std::max(newest, contactInfo_[index].time);
         anyMoved = anyMoved || contactInfo_[index].moved > restingMovePoints;
     }
-    if (!anyMoved) return true;
+    if (!anyMoved) return;
     const std::int64_t keep = steeringID();
     auto resting = [&](std::size_t i) {
         if (touches_[i].id == keep) return false;
@@ -296,7 +318,7 @@ bool GestureEngine::trackContacts(double t) {
     std::size_t restingCount = 0;
     for (std::size_t i = 0; i < touches_.size(); ++i) restingCount += resting(i) ? 1 : 0;
     // Never drop every finger: then nobody rests and nobody steers.
-    if (restingCount == 0 || restingCount == touches_.size()) return true;
+    if (restingCount == 0 || restingCount == touches_.size()) return;
     std::size_t out = 0;
     for (std::size_t i = 0; i < touches_.size(); ++i) {
         if (resting(i)) {
@@ -306,7 +328,19 @@ bool GestureEngine::trackContacts(double t) {
         }
     }
     touches_.resize(out);
-    return true;
+}
+
+// Forgets the contacts that lifted, and finds each touch's entry in the list.
+void GestureEngine::matchContacts() {
+    std::fill(touchInfo_.begin(), touchInfo_.end(), noInfo);
+    std::size_t kept = 0;
+    for (const ContactInfo& info : contactInfo_) {
+        const std::optional<std::uint32_t> first = touchIDs_.find(info.id);
+        if (!first) continue;
+        touchInfo_[*first] = static_cast<std::uint32_t>(kept);
+        contactInfo_[kept++] = info;
+    }
+    contactInfo_.resize(kept);
 }
 
 // The finger a one-finger state follows; resting-finger rejection never drops it.

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -174,7 +175,7 @@ private:
         std::int64_t id = 0;
         Point start;
         double time = 0;
-        double moved = 0;  // greatest distance from start, points
+        double moved = 0;  // greatest distance from start, points, until past restingMovePoints
     };
     struct Sample {
         double t = 0;
@@ -262,10 +263,11 @@ private:
         double last = 0;
         bool started = false;    // a step was posted: the glide owes its end
         bool atPointer = false;  // a real mouse was used: follow the live pointer
-        Timer timer;
     };
+    // Plain values all, so that staying in a state costs nothing to return.
     using StateData = std::variant<Idle, Pending, Pressed, Dragging, EdgeSwipe, TwoFingers, Scrolling, Pinching,
                                    Rotating, Multi, Consumed, Palm, Gliding>;
+    static_assert(std::is_trivially_copyable_v<StateData>);
     // What a handler returns: the next state, or nothing to stay.
     using Next = std::optional<StateData>;
 
@@ -275,14 +277,19 @@ private:
     }
 
     void applyConfig();
-    // The one way to change state: arms the tick while a touch is in progress, tells the observer.
-    void transition(Event event, StateData next);
+    // The one way to change state: runs the tick while a touch is in progress and the glide's
+    // step timer while gliding, and tells the observer.
+    void transition(Event event, const StateData& next);
     // Hands the event to the current state's handler and applies what it returns.
     void dispatch(Event event);
+    Next handleInState(Event event);
 
     // Dispatcher (GestureEngine.cpp).
     void mapFrame(FrameView contacts);
     bool trackContacts(double t);
+    void noteContacts(double t);
+    void matchContacts();
+    void dropRestingFingers();
     std::int64_t steeringID() const;
     void tick();
     void scheduleRestore(double delay);
@@ -318,6 +325,7 @@ private:
     StateData beginTouch(bool stoppedGlide);
     // One finger (OneFinger.cpp).
     StateData beginOne(const Touch& touch, bool stoppedGlide);
+    Next pendingStep(Pending& s);
     Next longPressCheck(const Pending& s);
     void endPending(const Pending& s);
 
@@ -337,6 +345,7 @@ private:
 
     // Three and more fingers, edge swipes (MultiFinger.cpp).
     StateData beginMulti();
+    void multiStep(Multi& s);
     Next edgeSwipeTest(Pending& s, Point p);
     void fireEdgeSwipe(EdgeSwipe& s);
 
@@ -360,6 +369,7 @@ private:
     std::optional<Point> homePoint_;
     Timer restoreItem_;
     Timer tickTimer_;
+    Timer glideTimer_;
 
     // The current frame's contacts (P), reused from frame to frame so steady touching allocates
     // nothing; and the de-duplicated copy handed to onTouches.

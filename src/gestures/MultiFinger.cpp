@@ -25,15 +25,19 @@ GestureEngine::StateData GestureEngine::beginMulti() {
 
 GestureEngine::Next GestureEngine::onMulti(Event event, Multi& s) {
     switch (event) {
-        case Event::frame: break;
+        case Event::frame: multiStep(s); break;
         case Event::lift:
         case Event::silence: return Idle{};
         case Event::palm:
         case Event::reset: return cancelled(event);
         case Event::tick:
         case Event::realMouse:
-        case Event::glideStep: return std::nullopt;
+        case Event::glideStep: break;
     }
+    return std::nullopt;
+}
+
+void GestureEngine::multiStep(Multi& s) {
     const std::span<const Touch> touches(touches_);
     const std::size_t n = touches.size();
     const Point c = centroid(touches);
@@ -45,7 +49,7 @@ GestureEngine::Next GestureEngine::onMulti(Event event, Multi& s) {
     }
     s.last = c;
 
-    if (s.fired || !config_.systemGestures || n < 3) return std::nullopt;
+    if (s.fired || !config_.systemGestures || n < 3) return;
 
     if (n >= 4) {
         const double spreadNow = spread(touches, c);
@@ -54,18 +58,18 @@ GestureEngine::Next GestureEngine::onMulti(Event event, Multi& s) {
             s.fired = true;
             out_.openApp(std::string(EventPoster::launcherPath));
             log("4-finger pinch: Apps");
-            return std::nullopt;
+            return;
         }
         if (r > showDesktopSpreadRatio) {
             s.fired = true;
             out_.press(Shortcut::Action::showDesktop);
             log("4-finger spread: show desktop");
-            return std::nullopt;
+            return;
         }
     }
 
     const Point v = c - s.start;
-    if (!(length(v) > swipePoints)) return std::nullopt;
+    if (!(length(v) > swipePoints)) return;
     const char* direction;
     Shortcut::Action shortcut;
     if (std::abs(v.x) > std::abs(v.y)) {
@@ -79,7 +83,6 @@ GestureEngine::Next GestureEngine::onMulti(Event event, Multi& s) {
     s.fired = true;
     out_.press(shortcut);
     log(std::to_string(n) + "-finger swipe " + direction);
-    return std::nullopt;
 }
 
 // Judges a pending touch that started in an edge zone, once it has travelled far enough: the

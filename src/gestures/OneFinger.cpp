@@ -35,16 +35,19 @@ GestureEngine::StateData GestureEngine::beginOne(const Touch& touch, bool stoppe
 
 GestureEngine::Next GestureEngine::onPending(Event event, Pending& s) {
     switch (event) {
-        case Event::frame: break;
+        case Event::frame: return pendingStep(s);
         case Event::tick: return longPressCheck(s);
         case Event::lift:
         case Event::silence: endPending(s); return Idle{};
         case Event::palm:
         case Event::reset: return cancelled(event);
         case Event::realMouse:
-        case Event::glideStep: return std::nullopt;
+        case Event::glideStep: break;
     }
+    return std::nullopt;
+}
 
+GestureEngine::Next GestureEngine::pendingStep(Pending& s) {
     const std::size_t n = touches_.size();
     if (n == 2) return beginTwo(s.stoppedGlide);
     if (n >= 3) return beginMulti();

@@ -144,10 +144,6 @@ GestureEngine::Next GestureEngine::endScroll(Scrolling& s) {
     glide.wheel = s.wheel;
     glide.velocity = v;
     glide.last = now_;
-    glide.timer = scheduler_.every(glideStepSeconds, [this] {
-        now_ = scheduler_.now();
-        dispatch(Event::glideStep);
-    });
     return glide;
 }
 
@@ -191,7 +187,7 @@ GestureEngine::Next GestureEngine::glideStep(Gliding& s) {
     return std::nullopt;
 }
 
-// Posts the glide's end if it posted a step; the timer dies with the state.
+// Posts the glide's end if it posted a step; its timer stops as the state is left.
 void GestureEngine::stopGlide(Gliding& s) {
     if (s.started) {
         out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end, glidePoint(s), s.wheel);

@@ -48,10 +48,9 @@ BENCHMARK(BM_PosterDragPerEvent);
 
 void BM_PosterScrollPerEvent(benchmark::State& state) {
     DryRun f;
-    f.poster.scrollPoint = {960, 540};
     int dy = -40;
     for (auto _ : state) {
-        f.poster.scroll(0, dy, EventPoster::ScrollPhase::changed, EventPoster::MomentumPhase::none);
+        f.poster.scroll(0, dy, EventPoster::ScrollPhase::changed, EventPoster::MomentumPhase::none, {960, 540});
         dy = dy < 40 ? dy + 1 : -40;
     }
     state.SetItemsProcessed(state.iterations());
@@ -62,7 +61,7 @@ void BM_PosterMagnifyPerEvent(benchmark::State& state) {
     DryRun f;
     double value = 0.001;
     for (auto _ : state) {
-        f.poster.magnify(value, EventPoster::GesturePhase::changed);
+        f.poster.magnify(value, EventPoster::GesturePhase::changed, {960, 540});
         value = -value;
     }
     state.SetItemsProcessed(state.iterations());

@@ -15,8 +15,8 @@
 //   mid-step reads as zeros.
 //
 // The setup byte chooses where the events go: printed lines, or the in-memory event-output port
-// (with or without a launcher, without a pointer location), and whether the engine has a pointer
-// port.
+// (with or without a launcher), and whether the engine has a pointer port and whether it can be
+// read.
 //
 // When the steps run out come a final empty frame and enough virtual time for every timer; then
 // every press must have its release, every scroll, glide and gesture its end, the engine must be
@@ -173,7 +173,6 @@ constexpr int printingOutput = 1 << 0;
 constexpr int noLauncher = 1 << 1;
 constexpr int noPointerPort = 1 << 2;
 constexpr int pointerUnreadable = 1 << 3;
-constexpr int outputWithoutPointer = 1 << 5;
 
 class FuzzPointer final : public Pointer {
 public:
@@ -261,7 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     SimEventOutput output;
     SimLauncher launcher;
     launcher.hasDesktopLauncher = !(setup & noLauncher);
-    if (setup & outputWithoutPointer) output.pointer = std::nullopt;
     std::ostringstream text;
     PrintingOutput printer(text);
     PrintingLauncher opens(text);

@@ -51,7 +51,6 @@ public:
     void shortcut(const Shortcut& s, bool down) override { inner_.shortcut(s, down); }
     void key(std::uint32_t sym, bool down) override { inner_.key(sym, down); }
     void text(std::string_view utf8) override { inner_.text(utf8); }
-    std::optional<Point> pointerLocation() override { return inner_.pointerLocation(); }
 
     long calls = 0;
     Clock::time_point last;

@@ -1,7 +1,7 @@
 // Hides the pointer while touching and shows it again when asked, balancing counted hides.
 //
-// One hider is shared by every engine. The engine hides when a touch begins, the poster
-// re-asserts after every posted mouse event, and show() undoes all of them at once.
+// One hider is shared by every engine. The engine hides when a touch begins and re-asserts after
+// every mouse event it posts, and show() undoes all of them at once.
 #pragma once
 
 #include <string_view>

@@ -61,8 +61,6 @@ public:
     // and up once. A character this desktop cannot type is skipped.
     virtual void text(std::string_view utf8) = 0;
 
-    // Where the pointer is now, or nothing when that cannot be read.
-    virtual std::optional<Point> pointerLocation() = 0;
 };
 
 }  // namespace quorvia

@@ -26,15 +26,9 @@ EventPoster::EventPoster(Scheduler& scheduler, EventOutput& output, OwnEvents& r
 
 EventPoster::~EventPoster() { finishClick(); }
 
-void EventPoster::mouseDone() {
-    // Runs even when the output dropped the event, so the pointer stays hidden all the same.
-    if (afterMousePost) afterMousePost();
-}
-
 void EventPoster::release(MouseButton button, Point p) {
     records_.posted(p, scheduler_.now());
     output_.release(button, p, button == MouseButton::left ? clickCount_ : 1);
-    mouseDone();
 }
 
 void EventPoster::releaseLater(MouseButton button, Point p) {
@@ -56,10 +50,9 @@ void EventPoster::move(Point p) {
     finishClick();
     records_.posted(p, scheduler_.now());
     output_.move(p);
-    mouseDone();
 }
 
-Point EventPoster::leftDown(Point p) {
+Point EventPoster::leftDown(Point p, double doubleTapRadius) {
     finishClick();
     const double t = scheduler_.now();
     const double interval =
@@ -81,7 +74,6 @@ Point EventPoster::leftDown(Point p) {
     if (target.x != p.x || target.y != p.y) move(target);
     records_.posted(target, t);
     output_.press(MouseButton::left, target, clickCount_);
-    mouseDone();
     return target;
 }
 
@@ -89,7 +81,6 @@ void EventPoster::drag(Point p) {
     finishClick();
     records_.posted(p, scheduler_.now());
     output_.drag(p, clickCount_);
-    mouseDone();
 }
 
 void EventPoster::leftUp(Point p) {
@@ -97,16 +88,15 @@ void EventPoster::leftUp(Point p) {
     release(MouseButton::left, p);
 }
 
-void EventPoster::click(Point p) {
+void EventPoster::click(Point p, double doubleTapRadius) {
     move(p);
-    releaseLater(MouseButton::left, leftDown(p));
+    releaseLater(MouseButton::left, leftDown(p, doubleTapRadius));
 }
 
 void EventPoster::rightClick(Point p) {
     move(p);
     records_.posted(p, scheduler_.now());
     output_.press(MouseButton::right, p, 1);
-    mouseDone();
     releaseLater(MouseButton::right, p);
     // The next left press starts a new sequence however soon it comes.
     lastClickTime_ = -std::numeric_limits<double>::infinity();
@@ -114,24 +104,21 @@ void EventPoster::rightClick(Point p) {
 
 // ---- scrolling and gestures -------------------------------------------------------------------
 
-void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, WheelStep wheel) {
+void EventPoster::scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, Point at,
+                         WheelStep wheel) {
     finishClick();
-    Point location = scrollPoint;
-    if (scrollAtPointer) {
-        if (const std::optional<Point> pointer = output_.pointerLocation()) location = *pointer;
-    }
-    records_.posted(location, scheduler_.now());
-    output_.scroll(ScrollStep{dx, dy, phase, momentum, location, wheel});
+    records_.posted(at, scheduler_.now());
+    output_.scroll(ScrollStep{dx, dy, phase, momentum, at, wheel});
 }
 
-void EventPoster::magnify(double value, GesturePhase phase) {
+void EventPoster::magnify(double value, GesturePhase phase, Point at) {
     finishClick();
-    output_.magnify(value, phase, scrollPoint);
+    output_.magnify(value, phase, at);
 }
 
-void EventPoster::rotate(double value, GesturePhase phase) {
+void EventPoster::rotate(double value, GesturePhase phase, Point at) {
     finishClick();
-    output_.rotate(value, phase, scrollPoint);
+    output_.rotate(value, phase, at);
 }
 
 // ---- shortcuts and applications ---------------------------------------------------------------

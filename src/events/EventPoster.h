@@ -1,8 +1,9 @@
 // The one place that turns the gesture engine's decisions into desktop input.
 //
-// The poster keeps the click sequence (counting and snapping presses), where scrolls and gestures
-// go, and the own-event records; the output it is given carries each decision to the desktop, or
-// prints it in the replay tool's dry run (PrintingOutput, PrintingLauncher).
+// The poster keeps the click sequence (counting and snapping presses) and the own-event records;
+// the output it is given carries each decision to the desktop, or prints it in the replay tool's
+// dry run (PrintingOutput, PrintingLauncher). Where scrolls and gestures go, and how near a second
+// tap must land, come from the engine with each call: the screens' engines share this poster.
 //
 // A click's release follows its press after a short pause, so that applications see two moments.
 // The pause is a timer, never a wait: any event posted before it ends sends the release first, so
@@ -52,32 +53,30 @@ public:
     EventPoster(const EventPoster&) = delete;
     EventPoster& operator=(const EventPoster&) = delete;
 
-    // Largest distance in points (exclusive) between the presses of one click sequence.
-    double doubleTapRadius = 25.0;
-    // Runs after every mouse event (not scroll, gesture or key events).
-    std::function<void()> afterMousePost;
-    // Location of scroll events and of all gesture events.
-    Point scrollPoint;
-    // When set, scroll events go to the live pointer position instead of scrollPoint.
-    bool scrollAtPointer = false;
+    // Largest distance in points (exclusive) between the presses of one click sequence, for
+    // callers without a setting of their own. Each engine passes its own with every press, since
+    // the screens share this poster.
+    static constexpr double defaultDoubleTapRadius = 25.0;
 
     void move(Point p);
-    // Counts clicks and may snap onto the first press of the sequence; returns where it pressed.
-    Point leftDown(Point p);
+    // Counts clicks and may snap onto the first press of the sequence (a press closer than
+    // doubleTapRadius points to it, exclusive); returns where it pressed.
+    Point leftDown(Point p, double doubleTapRadius = defaultDoubleTapRadius);
     void drag(Point p);
     void leftUp(Point p);
     // Move and press (counted, possibly snapped) now; the release where the press went follows
     // after the pause.
-    void click(Point p);
+    void click(Point p, double doubleTapRadius = defaultDoubleTapRadius);
     // Move and right press now, the right release after the pause; the next left press starts a
     // new sequence.
     void rightClick(Point p);
-    // Amounts in pixels, positive when the fingers move right or down. `wheel` is what one wheel
-    // click scrolls in the view under the scroll, as the engine learnt it when the scroll began;
-    // it travels with each step because every engine shares this poster.
-    void scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, WheelStep wheel = {});
-    void magnify(double value, GesturePhase phase);
-    void rotate(double value, GesturePhase phase);
+    // Amounts in pixels, positive when the fingers move right or down, at the point `at`. `wheel`
+    // is what one wheel click scrolls in the view under the scroll, as the engine learnt it when
+    // the scroll began; it travels with each step because every engine shares this poster.
+    void scroll(std::int32_t dx, std::int32_t dy, ScrollPhase phase, MomentumPhase momentum, Point at,
+                WheelStep wheel = {});
+    void magnify(double value, GesturePhase phase, Point at);
+    void rotate(double value, GesturePhase phase, Point at);
     // Types the action's shortcut once: key down, then key up.
     void press(Shortcut::Action action);
     // Taps the key with this keysym: down, then up (the on-screen keyboard's special keys).
@@ -95,7 +94,6 @@ public:
     const DesktopShortcuts& shortcuts() const { return shortcuts_; }
 
 private:
-    void mouseDone();
     void release(MouseButton button, Point p);
     // The release of the last click is sent at clickPauseSeconds after its press, or before the
     // next event, whichever comes first.

@@ -29,8 +29,6 @@ public:
     void key(std::uint32_t keysym, bool down) override;
     // "text " and the text in double quotes, so that a typed space shows.
     void text(std::string_view utf8) override;
-    // The dry run never reads the real pointer.
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
 
 private:
     void mouse(std::string_view verb, Point p, int clicks);

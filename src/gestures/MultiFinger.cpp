@@ -12,50 +12,63 @@ namespace quorvia {
 
 using namespace pointmath;
 
-void GestureEngine::beginMulti() {
+GestureEngine::StateData GestureEngine::beginMulti() {
     const std::span<const Touch> touches(touches_);
     const Point c = centroid(touches);
-    multiStart_ = c;
-    multiLast_ = c;
-    multiSpread0_ = spread(touches, c);
-    multiCount_ = multiMax_ = touches.size();
-    multiFired_ = false;
-    setState(State::multi);
+    Multi s;
+    s.start = c;
+    s.last = c;
+    s.spread0 = spread(touches, c);
+    s.count = touches.size();
+    return s;
 }
 
-void GestureEngine::stepMulti(double) {
+GestureEngine::Next GestureEngine::onMulti(Event event, Multi& s) {
+    switch (event) {
+        case Event::frame: multiStep(s); break;
+        case Event::lift:
+        case Event::silence: return Idle{};
+        case Event::palm:
+        case Event::reset: return cancelled(event);
+        case Event::tick:
+        case Event::realMouse:
+        case Event::glideStep: break;
+    }
+    return std::nullopt;
+}
+
+void GestureEngine::multiStep(Multi& s) {
     const std::span<const Touch> touches(touches_);
     const std::size_t n = touches.size();
     const Point c = centroid(touches);
-    if (n != multiCount_) {
+    if (n != s.count) {
         // A finger joined or lifted: the centroid jumps, which is not movement.
-        multiStart_ = multiStart_ + (c - multiLast_);
-        multiSpread0_ = spread(touches, c);
-        multiCount_ = n;
+        s.start = s.start + (c - s.last);
+        s.spread0 = spread(touches, c);
+        s.count = n;
     }
-    multiLast_ = c;
-    multiMax_ = std::max(multiMax_, n);
+    s.last = c;
 
-    if (multiFired_ || !config_.systemGestures || n < 3) return;
+    if (s.fired || !config_.systemGestures || n < 3) return;
 
     if (n >= 4) {
-        const double s = spread(touches, c);
-        const double r = multiSpread0_ > 1 ? s / multiSpread0_ : s;
+        const double spreadNow = spread(touches, c);
+        const double r = s.spread0 > 1 ? spreadNow / s.spread0 : spreadNow;
         if (r < launcherPinchRatio) {
-            multiFired_ = true;
+            s.fired = true;
             out_.openApp(std::string(EventPoster::launcherPath));
             log("4-finger pinch: Apps");
             return;
         }
         if (r > showDesktopSpreadRatio) {
-            multiFired_ = true;
+            s.fired = true;
             out_.press(Shortcut::Action::showDesktop);
             log("4-finger spread: show desktop");
             return;
         }
     }
 
-    const Point v = c - multiStart_;
+    const Point v = c - s.start;
     if (!(length(v) > swipePoints)) return;
     const char* direction;
     Shortcut::Action shortcut;
@@ -67,42 +80,49 @@ void GestureEngine::stepMulti(double) {
         direction = v.y < 0 ? "up" : "down";
         shortcut = v.y < 0 ? Shortcut::Action::missionControl : Shortcut::Action::appExpose;
     }
-    multiFired_ = true;
+    s.fired = true;
     out_.press(shortcut);
     log(std::to_string(n) + "-finger swipe " + direction);
 }
 
-// The edge test of the pending step; true when the frame ends here (undecided, or the swipe is
-// recognised). When it fails for good the touch is an ordinary one from now on.
-bool GestureEngine::edgeSwipeTest(Point p, double d) {
-    if (d < edgeDecidePoints) return true;
-    const double dx = p.x - startPoint_.x;
-    const double dy = p.y - startPoint_.y;
-    const bool inwards = -edgeSide_ * dx > 0;
+// Judges a pending touch that started in an edge zone, once it has travelled far enough: the
+// swipe, or (when it fails for good) nothing, and the touch is an ordinary one from now on.
+GestureEngine::Next GestureEngine::edgeSwipeTest(Pending& s, Point p) {
+    const double dx = p.x - s.start.x;
+    const double dy = p.y - s.start.y;
+    const bool inwards = -s.edgeSide * dx > 0;
     if (inwards && std::abs(dx) > 1.5 * std::abs(dy)) {
-        setState(State::edgeSwipe);
-        log(std::string("edge swipe from the ") + (edgeSide_ == -1 ? "left" : "right") + " edge");
-        return true;
+        log(std::string("edge swipe from the ") + (s.edgeSide == -1 ? "left" : "right") + " edge");
+        return EdgeSwipe{s.id, s.start, s.last, s.edgeSide, false};
     }
-    edgeSide_ = 0;
-    return false;
+    s.edgeSide = 0;
+    return std::nullopt;
 }
 
-void GestureEngine::stepEdgeSwipe(double) {
-    const Touch* touch = find(primaryID_);
-    if (touch == nullptr) return;
-    lastPoint_ = touch->point;
-    if (!edgeFired_ && std::abs(touch->point.x - startPoint_.x) > edgeFirePoints) fireEdgeSwipe();
+GestureEngine::Next GestureEngine::onEdgeSwipe(Event event, EdgeSwipe& s) {
+    switch (event) {
+        case Event::frame: break;
+        case Event::lift:
+        case Event::silence:
+            if (!s.fired && std::abs(s.last.x - s.start.x) > edgeFireAtLiftPoints) fireEdgeSwipe(s);
+            return Idle{};
+        case Event::palm:
+        case Event::reset: return cancelled(event);
+        case Event::tick:
+        case Event::realMouse:
+        case Event::glideStep: return std::nullopt;
+    }
+    const Touch* touch = find(s.id);
+    if (touch == nullptr) return std::nullopt;
+    s.last = touch->point;
+    if (!s.fired && std::abs(touch->point.x - s.start.x) > edgeFirePoints) fireEdgeSwipe(s);
+    return std::nullopt;
 }
 
-void GestureEngine::fireEdgeSwipe() {
-    edgeFired_ = true;
-    out_.press(edgeSide_ < 0 ? Shortcut::Action::back : Shortcut::Action::forward);
-    log(edgeSide_ < 0 ? "edge swipe: back" : "edge swipe: forward");
-}
-
-void GestureEngine::endEdgeSwipe() {
-    if (!edgeFired_ && std::abs(lastPoint_.x - startPoint_.x) > edgeFireAtLiftPoints) fireEdgeSwipe();
+void GestureEngine::fireEdgeSwipe(EdgeSwipe& s) {
+    s.fired = true;
+    out_.press(s.side < 0 ? Shortcut::Action::back : Shortcut::Action::forward);
+    log(s.side < 0 ? "edge swipe: back" : "edge swipe: forward");
 }
 
 }  // namespace quorvia

@@ -11,145 +11,166 @@ namespace quorvia {
 
 using namespace pointmath;
 
-void GestureEngine::beginOne(const Touch& touch, double t) {
-    primaryID_ = touch.id;
-    startPoint_ = touch.point;
-    startTime_ = t;
+GestureEngine::StateData GestureEngine::beginOne(const Touch& touch, bool stoppedGlide) {
+    Pending s;
+    s.id = touch.id;
+    s.start = touch.point;
+    s.startTime = now_;
+    s.stoppedGlide = stoppedGlide;
     filter_.reset();
-    lastPoint_ = filter_.filter(touch.point, t);
-    out_.move(touch.point);
+    s.last = filter_.filter(touch.point, now_);
+    move(touch.point);
     // The probe can be slow; it is asked only when its answer matters.
-    onScrollable_ = config_.oneFingerScroll && scrollableAt && scrollableAt(touch.point);
-    edgeSide_ = 0;
+    s.scrollable = config_.oneFingerScroll && scrollableAt && scrollableAt(touch.point);
     if (config_.edgeSwipes) {
         const Rect& bounds = mapper_.bounds;
         if (touch.point.x - bounds.minX() < edgeZonePoints) {
-            edgeSide_ = -1;
+            s.edgeSide = -1;
         } else if (bounds.maxX() - touch.point.x < edgeZonePoints) {
-            edgeSide_ = 1;
+            s.edgeSide = 1;
         }
     }
-    edgeFired_ = false;
-    setState(State::pending);
+    return s;
 }
 
-void GestureEngine::stepPending(double t) {
+GestureEngine::Next GestureEngine::onPending(Event event, Pending& s) {
+    switch (event) {
+        case Event::frame: return pendingStep(s);
+        case Event::tick: return longPressCheck(s);
+        case Event::lift:
+        case Event::silence: endPending(s); return Idle{};
+        case Event::palm:
+        case Event::reset: return cancelled(event);
+        case Event::realMouse:
+        case Event::glideStep: break;
+    }
+    return std::nullopt;
+}
+
+GestureEngine::Next GestureEngine::pendingStep(Pending& s) {
     const std::size_t n = touches_.size();
-    if (n == 2) return beginTwo(t);
+    if (n == 2) return beginTwo(s.stoppedGlide);
     if (n >= 3) return beginMulti();
 
     const Touch& touch = touches_.front();
     // The first finger lifted and another touched down between two frames: start over with it.
-    if (touch.id != primaryID_) return beginOne(touch, t);
+    if (touch.id != s.id) return beginOne(touch, s.stoppedGlide);
 
     const Point p = touch.point;
-    lastPoint_ = filter_.filter(p, t);
-    const double d = distance(startPoint_, p);
+    s.last = filter_.filter(p, now_);
+    const double d = distance(s.start, p);
 
-    if (edgeSide_ != 0 && edgeSwipeTest(p, d)) return;
+    if (s.edgeSide != 0) {
+        // Undecided until it has travelled a little.
+        if (d < edgeDecidePoints) return std::nullopt;
+        if (Next swipe = edgeSwipeTest(s, p)) return swipe;
+    }
 
     if (d > config_.dragStartDistance) {
-        if (onScrollable_) {
+        if (s.scrollable) {
             const Touch single[] = {touch};
-            beginScroll(single, t);
-            scrollOneFinger_ = true;
-            twoDecided_ = true;
-            log("one-finger scroll started at " + pointText(startPoint_));
-        } else {
-            out_.move(startPoint_);
-            pressPoint_ = out_.leftDown(startPoint_);
-            out_.drag(lastPoint_);
-            setState(State::dragging);
-            log("drag started at " + pointText(startPoint_));
+            Scrolling scroll;
+            scroll.scroll = beginScroll(single);
+            scroll.oneFinger = true;
+            log("one-finger scroll started at " + pointText(scroll.scroll.at));
+            return scroll;
         }
-        return;
+        move(s.start);
+        leftDown(s.start);
+        drag(s.last);
+        log("drag started at " + pointText(s.start));
+        return Dragging{s.id, s.last};
     }
 
     // With long-press right click a resting finger never presses (a tap clicks on lift), and a
     // touch that stopped a glide never presses.
-    if (config_.longPressRightClick || stoppedMomentum_) return;
+    if (config_.longPressRightClick || s.stoppedGlide) return std::nullopt;
 
-    const double held = t - startTime_;
-    if (onScrollable_) {
-        if (held >= config_.holdToDragSeconds) {
-            pressPoint_ = out_.leftDown(startPoint_);
-            setState(State::pressed);
-            log("hold: next movement drags/selects");
-        }
-    } else if (held >= config_.pressDelaySeconds) {
-        pressPoint_ = out_.leftDown(startPoint_);
-        setState(State::pressed);
-    }
+    const double held = now_ - s.startTime;
+    const double pressAfter = s.scrollable ? config_.holdToDragSeconds : config_.pressDelaySeconds;
+    if (held < pressAfter) return std::nullopt;
+    const Point press = leftDown(s.start);
+    if (s.scrollable) log("hold: next movement drags/selects");
+    return Pressed{s.id, s.start, s.startTime, press, s.last};
 }
 
-void GestureEngine::stepPressed(double t) {
-    const Touch* touch = find(primaryID_);
+GestureEngine::Next GestureEngine::onPressed(Event event, Pressed& s) {
+    switch (event) {
+        case Event::frame: break;
+        case Event::lift:
+        case Event::silence: {
+            leftUp(s.press);
+            const auto ms = static_cast<long long>((now_ - s.startTime) * 1000);
+            log("tap at " + pointText(s.press) + " (pressed " + std::to_string(ms) + " ms)");
+            if (onTap) onTap(s.press);
+            return Idle{};
+        }
+        case Event::palm:
+        case Event::reset: leftUp(s.press); return cancelled(event);
+        case Event::tick:
+        case Event::realMouse:
+        case Event::glideStep: return std::nullopt;
+    }
+
+    const Touch* touch = find(s.id);
     if (touch == nullptr) {
         // The steering finger lifted while others stay: release, and ignore the rest.
-        out_.leftUp(pressPoint_);
-        setState(State::consumed);
-        return;
+        leftUp(s.press);
+        return Consumed{};
     }
-    lastPoint_ = filter_.filter(touch->point, t);
-    if (distance(startPoint_, touch->point) > config_.dragStartDistance) {
-        out_.drag(lastPoint_);
-        setState(State::dragging);
-        log("drag started at " + pointText(startPoint_));
-    }
+    s.last = filter_.filter(touch->point, now_);
+    if (!(distance(s.start, touch->point) > config_.dragStartDistance)) return std::nullopt;
+    drag(s.last);
+    log("drag started at " + pointText(s.start));
+    return Dragging{s.id, s.last};
 }
 
-void GestureEngine::stepDragging(double t) {
-    const Touch* touch = find(primaryID_);
+GestureEngine::Next GestureEngine::onDragging(Event event, Dragging& s) {
+    switch (event) {
+        case Event::frame: break;
+        case Event::lift:
+        case Event::silence:
+            leftUp(s.last);
+            log("drag ended at " + pointText(s.last));
+            return Idle{};
+        case Event::palm:
+        case Event::reset: leftUp(s.last); return cancelled(event);
+        case Event::tick:
+        case Event::realMouse:
+        case Event::glideStep: return std::nullopt;
+    }
+
+    const Touch* touch = find(s.id);
     if (touch == nullptr) {
-        out_.leftUp(lastPoint_);
-        setState(State::consumed);
-        return;
+        leftUp(s.last);
+        return Consumed{};
     }
-    const Point f = filter_.filter(touch->point, t);
+    const Point f = filter_.filter(touch->point, now_);
     // A finger that holds still posts nothing.
-    if (f.x != lastPoint_.x || f.y != lastPoint_.y) out_.drag(f);
-    lastPoint_ = f;
+    if (f.x != s.last.x || f.y != s.last.y) drag(f);
+    s.last = f;
+    return std::nullopt;
 }
 
-void GestureEngine::longPressCheck(double t) {
-    if (!config_.longPressRightClick || stoppedMomentum_ || edgeSide_ != 0) return;
-    if (t - startTime_ < config_.longPressSeconds) return;
-    out_.rightClick(startPoint_);
-    setState(State::consumed);
-    log("long press: right click at " + pointText(startPoint_));
+GestureEngine::Next GestureEngine::longPressCheck(const Pending& s) {
+    if (!config_.longPressRightClick || s.stoppedGlide || s.edgeSide != 0) return std::nullopt;
+    if (now_ - s.startTime < config_.longPressSeconds) return std::nullopt;
+    rightClick(s.start);
+    log("long press: right click at " + pointText(s.start));
+    return Consumed{};
 }
 
-void GestureEngine::endOneFinger(double t) {
-    switch (state_) {
-        case State::pending:
-            if (stoppedMomentum_) {
-                log("touch stopped the scroll");
-            } else if (config_.longPressRightClick && t - startTime_ >= config_.longPressSeconds) {
-                // Held as long as a long press that did not fire (at an edge): nothing.
-            } else {
-                out_.click(startPoint_);
-                log("tap at " + pointText(startPoint_));
-                if (onTap) onTap(startPoint_);
-            }
-            break;
-        case State::pressed: {
-            out_.leftUp(pressPoint_);
-            const auto ms = static_cast<long long>((t - startTime_) * 1000);
-            log("tap at " + pointText(pressPoint_) + " (pressed " + std::to_string(ms) + " ms)");
-            if (onTap) onTap(pressPoint_);
-            break;
-        }
-        case State::dragging:
-            out_.leftUp(lastPoint_);
-            log("drag ended at " + pointText(lastPoint_));
-            break;
-        case State::idle:
-        case State::edgeSwipe:
-        case State::scrolling:
-        case State::pinching:
-        case State::rotating:
-        case State::multi:
-        case State::consumed: break;
+// The finger lifted before it pressed: a tap, unless it only stopped a glide or outlasted a long
+// press.
+void GestureEngine::endPending(const Pending& s) {
+    if (s.stoppedGlide) {
+        log("touch stopped the scroll");
+    } else if (config_.longPressRightClick && now_ - s.startTime >= config_.longPressSeconds) {
+        // Held as long as a long press that did not fire (at an edge): nothing.
+    } else {
+        click(s.start);
+        log("tap at " + pointText(s.start));
+        if (onTap) onTap(s.start);
     }
 }
 

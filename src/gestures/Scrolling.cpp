@@ -16,6 +16,9 @@ using namespace pointmath;
 
 namespace {
 
+// Stale flick samples are dropped from the front of the list once this many have gathered.
+constexpr std::size_t staleSampleBatch = 64;
+
 // Whole points of an amount, truncated toward zero; the fraction stays behind as the remainder.
 Point truncated(Point u) { return {std::trunc(u.x), std::trunc(u.y)}; }
 
@@ -30,132 +33,175 @@ std::int32_t wheelAmount(double value) {
 
 }  // namespace
 
-void GestureEngine::beginScroll(std::span<const Touch> touches, double t) {
+GestureEngine::ScrollTrack GestureEngine::beginScroll(std::span<const Touch> touches) {
     const Point c = centroid(touches);
-    out_.scrollPoint = c;
-    out_.scrollAtPointer = false;
-    out_.move(c);
-    fingers_ = touches.size();
-    filter_.reset();
-    scrollLast_ = filter_.filter(c, t);
-    startPoint_ = c;
-    startTime_ = t;
-    scrollBegan_ = false;
-    wheelStep_ = {};
-    scrollOneFinger_ = false;
-    twoDecided_ = false;
-    remainder_ = {};
-    samples_.clear();
-    setState(State::scrolling);
+    move(c);
+    ScrollTrack scroll;
+    scroll.at = c;
+    scroll.startTime = now_;
+    restartScroll(scroll, c, touches.size());
+    return scroll;
 }
 
-void GestureEngine::stepScrolling(double t) {
+// From here on the scroll follows `fingers` fingers whose centroid is c, without scrolling what
+// came before.
+void GestureEngine::restartScroll(ScrollTrack& scroll, Point c, std::size_t fingers) {
+    scroll.fingers = fingers;
+    filter_.reset();
+    scroll.last = filter_.filter(c, now_);
+    samples_.clear();
+    samplesFrom_ = 0;
+}
+
+GestureEngine::Next GestureEngine::onScrolling(Event event, Scrolling& s) {
+    switch (event) {
+        case Event::frame: break;
+        case Event::lift:
+        case Event::silence: return endScroll(s);
+        case Event::palm:
+        case Event::reset:
+            if (s.began) {
+                out_.scroll(0, 0, EventPoster::ScrollPhase::cancelled, EventPoster::MomentumPhase::none, s.scroll.at,
+                            s.wheel);
+            }
+            return cancelled(event);
+        case Event::tick:
+        case Event::realMouse:
+        case Event::glideStep: return std::nullopt;
+    }
+
     const std::size_t n = touches_.size();
-    if (!scrollOneFinger_) {
+    if (!s.oneFinger) {
         // A third finger before anything scrolled makes a multi-finger gesture.
-        if (!scrollBegan_ && n >= 3) return beginMulti();
+        if (!s.began && n >= 3) return beginMulti();
         if (n <= 1) {
             // Lifting one of two fingers pauses the scroll. The count is noted, so that the
             // finger's return starts over from the new centroid instead of scrolling the jump.
-            if (twoDecided_) fingers_ = n;
-            return;
+            s.scroll.fingers = n;
+            return std::nullopt;
         }
     }
-    if (!twoDecided_) return classifyTwoFingers(t);
-    scrollStep(t);
+    scrollStep(s);
+    return std::nullopt;
 }
 
-void GestureEngine::scrollStep(double t) {
+void GestureEngine::scrollStep(Scrolling& s) {
     const std::size_t n = touches_.size();
     const Point c = centroid(std::span<const Touch>(touches_));
-    if (n != fingers_) {
-        // A finger was added or lifted: the centroid jumps, so start over without scrolling.
-        fingers_ = n;
-        filter_.reset();
-        scrollLast_ = filter_.filter(c, t);
-        samples_.clear();
-        return;
-    }
-    const Point f = filter_.filter(c, t);
-    const Point u = remainder_ + (f - scrollLast_) * config_.scrollSpeed;
-    scrollLast_ = f;
-    const Point w = truncated(u);
-    remainder_ = u - w;
+    ScrollTrack& scroll = s.scroll;
+    // A finger was added or lifted: the centroid jumps, so start over without scrolling.
+    if (n != scroll.fingers) return restartScroll(scroll, c, n);
 
-    samples_.push_back({t, u});
-    std::size_t stale = 0;
-    while (stale < samples_.size() && t - samples_[stale].t > sampleWindowSeconds) ++stale;
-    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(stale));
+    const Point f = filter_.filter(c, now_);
+    const Point u = scroll.remainder + (f - scroll.last) * config_.scrollSpeed;
+    scroll.last = f;
+    const Point w = truncated(u);
+    scroll.remainder = u - w;
+
+    samples_.push_back({now_, u});
+    while (samplesFrom_ < samples_.size() && now_ - samples_[samplesFrom_].t > sampleWindowSeconds) ++samplesFrom_;
+    if (samplesFrom_ >= staleSampleBatch) {
+        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(samplesFrom_));
+        samplesFrom_ = 0;
+    }
 
     const std::int32_t dx = wheelAmount(w.x);
     const std::int32_t dy = wheelAmount(w.y);
     if (dx == 0 && dy == 0) return;
-    if (!scrollBegan_) {
-        log(scrollOneFinger_ ? std::string("scroll started (1 finger)")
-                             : "scroll started (" + std::to_string(n) + " fingers)");
+    if (!s.began) {
+        log(s.oneFinger ? std::string("scroll started (1 finger)")
+                        : "scroll started (" + std::to_string(n) + " fingers)");
         // Asked here rather than at touch-down: two fingers that tap, pinch or twist never wait
         // for the probe.
-        if (wheelStepAt) wheelStep_ = wheelStepAt(startPoint_);
+        if (wheelStepAt) s.wheel = wheelStepAt(scroll.at);
     }
-    out_.scroll(dx, dy, scrollBegan_ ? EventPoster::ScrollPhase::changed : EventPoster::ScrollPhase::began,
-                EventPoster::MomentumPhase::none, wheelStep_);
-    scrollBegan_ = true;
+    out_.scroll(dx, dy, s.began ? EventPoster::ScrollPhase::changed : EventPoster::ScrollPhase::began,
+                EventPoster::MomentumPhase::none, scroll.at, s.wheel);
+    s.began = true;
 }
 
-void GestureEngine::endScroll(double t) {
-    if (!scrollBegan_) return endTwoFingerTap(t);
-    out_.scroll(0, 0, EventPoster::ScrollPhase::ended, EventPoster::MomentumPhase::none, wheelStep_);
+GestureEngine::Next GestureEngine::endScroll(Scrolling& s) {
+    if (!s.began) return Idle{};
+    out_.scroll(0, 0, EventPoster::ScrollPhase::ended, EventPoster::MomentumPhase::none, s.scroll.at, s.wheel);
     log("scroll ended");
 
     // A glide only follows fingers that were still moving when they lifted.
-    if (!config_.momentum || samples_.empty() || t - samples_.back().t >= flickRecentSeconds) return;
+    const std::span<const Sample> window = std::span<const Sample>(samples_).subspan(samplesFrom_);
+    if (!config_.momentum || window.empty() || now_ - window.back().t >= flickRecentSeconds) return Idle{};
     Point sum;
-    for (const Sample& sample : samples_) sum = sum + sample.d;
-    const double span = std::max(flickMinSpanSeconds, t - samples_.front().t);
+    for (const Sample& sample : window) sum = sum + sample.d;
+    const double span = std::max(flickMinSpanSeconds, now_ - window.front().t);
     Point v = sum * (1.0 / span);
     double speed = length(v);
-    if (!(speed > glideStartSpeed) || !std::isfinite(speed)) return;
+    if (!(speed > glideStartSpeed) || !std::isfinite(speed)) return Idle{};
     if (speed > glideMaxSpeed) {
         v = v * (glideMaxSpeed / speed);
         speed = glideMaxSpeed;
     }
-    velocity_ = v;
     log("momentum started at " + std::to_string(static_cast<long long>(speed)) + " pt/s");
-    remainder_ = {};
-    momentumLast_ = t;
-    momentumStarted_ = false;
-    momentumTimer_ = scheduler_.every(glideStepSeconds, [this] { glideStep(); });
+    Gliding glide;
+    glide.at = s.scroll.at;
+    glide.wheel = s.wheel;
+    glide.velocity = v;
+    glide.last = now_;
+    return glide;
 }
 
-void GestureEngine::glideStep() {
-    const double t = scheduler_.now();
-    const double dt = t - momentumLast_;
-    momentumLast_ = t;
-    const double tau = std::max(glideMinDecaySeconds, config_.momentumDecaySeconds);
-    velocity_ = velocity_ * std::exp(-dt / tau);
-    if (!(length(velocity_) >= glideStopSpeed)) {
-        stopMomentum();
-        scheduleRestore(returnAfterGlideSeconds);
-        return;
+GestureEngine::Next GestureEngine::onGliding(Event event, Gliding& s) {
+    switch (event) {
+        case Event::glideStep: return glideStep(s);
+        case Event::frame:
+            // A finger landing stops the glide; the touch must not also tap or press.
+            stopGlide(s);
+            return beginTouch(true);
+        case Event::realMouse: s.atPointer = true; return std::nullopt;
+        case Event::palm:
+        case Event::reset: stopGlide(s); return cancelled(event);
+        case Event::lift:
+        case Event::tick:
+        case Event::silence: return std::nullopt;
     }
-    const Point g = remainder_ + velocity_ * dt;
+    return std::nullopt;
+}
+
+GestureEngine::Next GestureEngine::glideStep(Gliding& s) {
+    const double dt = now_ - s.last;
+    s.last = now_;
+    const double tau = std::max(glideMinDecaySeconds, config_.momentumDecaySeconds);
+    s.velocity = s.velocity * std::exp(-dt / tau);
+    if (!(length(s.velocity) >= glideStopSpeed)) {
+        stopGlide(s);
+        scheduleRestore(returnAfterGlideSeconds);
+        return Idle{};
+    }
+    const Point g = s.remainder + s.velocity * dt;
     const Point w = truncated(g);
-    remainder_ = g - w;
+    s.remainder = g - w;
     const std::int32_t dx = wheelAmount(w.x);
     const std::int32_t dy = wheelAmount(w.y);
-    if (dx == 0 && dy == 0) return;
+    if (dx == 0 && dy == 0) return std::nullopt;
     out_.scroll(dx, dy, EventPoster::ScrollPhase::none,
-                momentumStarted_ ? EventPoster::MomentumPhase::continue_ : EventPoster::MomentumPhase::begin,
-                wheelStep_);
-    momentumStarted_ = true;
+                s.started ? EventPoster::MomentumPhase::continue_ : EventPoster::MomentumPhase::begin, glidePoint(s),
+                s.wheel);
+    s.started = true;
+    return std::nullopt;
 }
 
-void GestureEngine::stopMomentum() {
-    if (gliding()) momentumTimer_.cancel();
-    if (momentumStarted_) {
-        out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end, wheelStep_);
+// Posts the glide's end if it posted a step; its timer stops as the state is left.
+void GestureEngine::stopGlide(Gliding& s) {
+    if (s.started) {
+        out_.scroll(0, 0, EventPoster::ScrollPhase::none, EventPoster::MomentumPhase::end, glidePoint(s), s.wheel);
     }
-    momentumStarted_ = false;
+    s.started = false;
+}
+
+// Where the glide's steps go: where the scroll was, or the live pointer once a real mouse moved
+// it (where the user now looks), while it can be read.
+Point GestureEngine::glidePoint(const Gliding& s) {
+    if (s.atPointer && pointer_ != nullptr) {
+        if (const std::optional<Point> p = pointer_->location()) return *p;
+    }
+    return s.at;
 }
 
 }  // namespace quorvia

@@ -195,9 +195,9 @@ TEST_F(EventPosterTest, AClicksReleaseFollowsThePauseOrGoesAheadOfTheNextEvent) 
          {Kind::release, Kind::move, Kind::press, Kind::release}},
         {"a right click", [](EventPoster& p) { p.rightClick({1, 1}); }, {Kind::release, Kind::move, Kind::press, Kind::release}},
         {"a scroll",
-         [](EventPoster& p) { p.scroll(0, 1, Phase::began, Momentum::none); },
+         [](EventPoster& p) { p.scroll(0, 1, Phase::began, Momentum::none, {}); },
          {Kind::release, Kind::scroll}},
-        {"a pinch", [](EventPoster& p) { p.magnify(0.1, Gesture::began); }, {Kind::release, Kind::magnify}},
+        {"a pinch", [](EventPoster& p) { p.magnify(0.1, Gesture::began, {}); }, {Kind::release, Kind::magnify}},
         {"a shortcut", [](EventPoster& p) { p.press(Action::back); }, {Kind::release, Kind::shortcut, Kind::shortcut}},
         {"a key", [](EventPoster& p) { p.tapKey(keysym::tab); }, {Kind::release, Kind::key, Kind::key}},
         {"text", [](EventPoster& p) { p.type("a"); }, {Kind::release, Kind::text}},
@@ -247,9 +247,8 @@ TEST_F(EventPosterTest, TheReleaseIsRecordedWhenItIsSentAndAPosterThatGoesAwaySe
 }
 
 TEST_F(EventPosterTest, ScrollCarriesItsAmountsPhasesAndTheScrollPoint) {
-    poster.scrollPoint = {640, 360};
-    poster.scroll(-3, 12, Phase::changed, Momentum::none);
-    poster.scroll(0, 4, Phase::none, Momentum::continue_);
+    poster.scroll(-3, 12, Phase::changed, Momentum::none, {640, 360});
+    poster.scroll(0, 4, Phase::none, Momentum::continue_, {640, 360});
     ASSERT_EQ(output.posted.size(), 2u);
     const ScrollStep& s = output.posted[0].step;
     EXPECT_EQ(s.dx, -3);
@@ -262,26 +261,9 @@ TEST_F(EventPosterTest, ScrollCarriesItsAmountsPhasesAndTheScrollPoint) {
     EXPECT_EQ(records.lastPostedTime(), scheduler.now());
 }
 
-TEST_F(EventPosterTest, ScrollAtPointerFollowsTheLivePointer) {
-    poster.scrollPoint = {640, 360};
-    poster.scrollAtPointer = true;
-    output.pointer = Point{10, 20};
-    poster.scroll(0, 1, Phase::none, Momentum::continue_);
-    EXPECT_EQ(lastPosted().at, (Point{10, 20}));
-    EXPECT_EQ(records.lastPostedPoint(), (Point{10, 20}));
-
-    output.pointer.reset();  // the pointer cannot be read: fall back to the scroll point
-    poster.scroll(0, 1, Phase::none, Momentum::continue_);
-    EXPECT_EQ(lastPosted().at, (Point{640, 360}));
-    EXPECT_EQ(records.lastPostedPoint(), (Point{640, 360}));
-}
-
-TEST_F(EventPosterTest, GesturesGoToTheScrollPointEvenWhenScrollsFollowThePointer) {
-    poster.scrollPoint = {50, 60};
-    output.pointer = Point{1, 1};
-    poster.scrollAtPointer = true;
-    poster.magnify(0.125, Gesture::began);
-    poster.rotate(-2.5, Gesture::changed);
+TEST_F(EventPosterTest, GesturesGoToTheirPoint) {
+    poster.magnify(0.125, Gesture::began, {50, 60});
+    poster.rotate(-2.5, Gesture::changed, {50, 60});
     ASSERT_EQ(output.posted.size(), 2u);
     EXPECT_EQ(output.posted[0].kind, Kind::magnify);
     EXPECT_EQ(output.posted[0].value, 0.125);
@@ -291,29 +273,19 @@ TEST_F(EventPosterTest, GesturesGoToTheScrollPointEvenWhenScrollsFollowThePointe
     for (const Record& r : output.posted) EXPECT_EQ(r.at, (Point{50, 60}));
 }
 
-TEST_F(EventPosterTest, GesturesAndKeysLeaveTheRecordsAndPointerHookAlone) {
-    int runs = 0;
-    poster.afterMousePost = [&] { ++runs; };
-    poster.scrollPoint = {50, 60};
-    poster.magnify(0.1, Gesture::began);
-    poster.rotate(0.1, Gesture::ended);
+TEST_F(EventPosterTest, GesturesAndKeysLeaveTheRecordsAlone) {
+    poster.magnify(0.1, Gesture::began, {50, 60});
+    poster.rotate(0.1, Gesture::ended, {50, 60});
     poster.press(Action::back);
     EXPECT_EQ(records.lastPostedPoint(), (Point{-99999, -99999}));
     EXPECT_EQ(records.lastPostedTime(), 0);
-    poster.scroll(0, 1, Phase::began, Momentum::none);
-    EXPECT_EQ(runs, 0);
 }
 
-TEST_F(EventPosterTest, PointerHookAndRecordsFollowEveryMouseEvent) {
-    int runs = 0;
-    poster.afterMousePost = [&] { ++runs; };
+TEST_F(EventPosterTest, RecordsFollowEveryMouseEvent) {
     poster.click({1, 1});
-    scheduler.advance(EventPoster::clickPauseSeconds);
-    EXPECT_EQ(runs, 3);
     scheduler.advance(1);
     poster.rightClick({9, 9});
     scheduler.advance(EventPoster::clickPauseSeconds);
-    EXPECT_EQ(runs, 6);
     EXPECT_EQ(records.lastPostedPoint(), (Point{9, 9}));
     EXPECT_EQ(records.lastPostedTime(), scheduler.now());
 }

@@ -87,32 +87,32 @@ TEST(EventPosterDryRun, PrintsOneLinePerEventExactly) {
          {"EVENT move 5,5", "EVENT leftDown 5,5", "EVENT leftUp 5,5", "EVENT leftDown 5,5 clicks=2",
           "EVENT drag 9,5 clicks=2"}},
         {"scroll",
-         [](EventPoster& p) { p.scroll(0, -12, Phase::changed, Momentum::none); },
+         [](EventPoster& p) { p.scroll(0, -12, Phase::changed, Momentum::none, {}); },
          {"EVENT scroll dx=0 dy=-12 phase=changed momentum=none"}},
         {"momentum scroll",
-         [](EventPoster& p) { p.scroll(-7, 3, Phase::none, Momentum::continue_); },
+         [](EventPoster& p) { p.scroll(-7, 3, Phase::none, Momentum::continue_, {}); },
          {"EVENT scroll dx=-7 dy=3 phase=none momentum=continue"}},
         {"scroll phases by name",
          [](EventPoster& p) {
-             p.scroll(0, 0, Phase::began, Momentum::begin);
-             p.scroll(0, 0, Phase::cancelled, Momentum::end);
+             p.scroll(0, 0, Phase::began, Momentum::begin, {});
+             p.scroll(0, 0, Phase::cancelled, Momentum::end, {});
          },
          {"EVENT scroll dx=0 dy=0 phase=began momentum=begin",
           "EVENT scroll dx=0 dy=0 phase=cancelled momentum=end"}},
         {"magnify began opens the gesture",
-         [](EventPoster& p) { p.magnify(0.05, Gesture::began); },
+         [](EventPoster& p) { p.magnify(0.05, Gesture::began, {}); },
          {"EVENT gesture begin", "EVENT magnify 0.0500 phase=began"}},
         {"magnify changed",
-         [](EventPoster& p) { p.magnify(-0.01236, Gesture::changed); },
+         [](EventPoster& p) { p.magnify(-0.01236, Gesture::changed, {}); },
          {"EVENT magnify -0.0124 phase=changed"}},
         {"magnify ended closes the gesture",
-         [](EventPoster& p) { p.magnify(0, Gesture::ended); },
+         [](EventPoster& p) { p.magnify(0, Gesture::ended, {}); },
          {"EVENT magnify 0.0000 phase=ended", "EVENT gesture end"}},
         {"rotate cancelled closes the gesture",
-         [](EventPoster& p) { p.rotate(1.234, Gesture::cancelled); },
+         [](EventPoster& p) { p.rotate(1.234, Gesture::cancelled, {}); },
          {"EVENT rotate 1.23 phase=cancelled", "EVENT gesture end"}},
         {"rotate began",
-         [](EventPoster& p) { p.rotate(-15, Gesture::began); },
+         [](EventPoster& p) { p.rotate(-15, Gesture::began, {}); },
          {"EVENT gesture begin", "EVENT rotate -15.00 phase=began"}},
         {"key with a two-key chord",
          [](EventPoster& p) { p.press(Shortcut::Action::appExpose); },
@@ -153,8 +153,7 @@ TEST(EventPosterDryRun, StillRecordsWhereAndWhenPointerAndScrollEventsWent) {
     EXPECT_EQ(f.records.lastPostedTime(), f.scheduler.now());
 
     f.scheduler.advance(1);
-    f.poster.scrollPoint = {300, 400};
-    f.poster.scroll(0, 5, Phase::began, Momentum::none);
+    f.poster.scroll(0, 5, Phase::began, Momentum::none, {300, 400});
     EXPECT_EQ(f.records.lastPostedPoint(), (Point{300, 400}));
     EXPECT_EQ(f.records.lastPostedTime(), f.scheduler.now());
 }
@@ -165,11 +164,9 @@ TEST(EventPosterDryRun, WorksWithoutAnyOtherPortAndNeverReadsThePointer) {
     PrintingOutput output(printed);
     OwnEvents records;
     EventPoster poster(scheduler, output, records, DesktopShortcuts::forDesktop(""));
-    poster.scrollAtPointer = true;
-    poster.scrollPoint = {1, 2};
     poster.click({3, 4});
-    poster.scroll(1, 1, Phase::changed, Momentum::none);
-    poster.magnify(0.5, Gesture::began);
+    poster.scroll(1, 1, Phase::changed, Momentum::none, {1, 2});
+    poster.magnify(0.5, Gesture::began, {1, 2});
     EXPECT_EQ(lines(printed.str()),
               (std::vector<std::string>{"EVENT move 3,4", "EVENT leftDown 3,4", "EVENT leftUp 3,4",
                                         "EVENT scroll dx=1 dy=1 phase=changed momentum=none", "EVENT gesture begin",
@@ -201,8 +198,8 @@ TEST(EventPosterDryRun, GestureValuesUseADecimalPointWhateverTheLocale) {
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     EXPECT_STREQ(probe, "1,5") << "the locale must really write a decimal comma";
     DryRunPoster f;
-    f.poster.magnify(0.05, Gesture::changed);
-    f.poster.rotate(-1.5, Gesture::changed);
+    f.poster.magnify(0.05, Gesture::changed, {});
+    f.poster.rotate(-1.5, Gesture::changed, {});
     const std::vector<std::string> printed = lines(f.printed.str());
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(printed,

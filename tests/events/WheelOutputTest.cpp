@@ -55,7 +55,6 @@ public:
     void shortcut(const Shortcut&, bool) override {}
     void key(std::uint32_t, bool) override {}
     void text(std::string_view) override {}
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
 
 private:
     void wheel(const ScrollStep&, const WheelTurn& turn) override { turns.push_back(turn); }

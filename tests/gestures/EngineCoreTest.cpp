@@ -136,7 +136,7 @@ TEST(RestingFinger, IsDroppedOnlyWhenMoreThanHalfASecondOlderThanTheNewest) {
         // frame while it rests.
         h.play(still(0, gap - 0.01, {{0, 10, 1000}}));
         h.frame(gap, {{0, 10, 1000}, {1, 500, 1000}});
-        ASSERT_EQ(h.engine().state(), State::scrolling);
+        ASSERT_EQ(h.engine().state(), State::twoFingers);
         for (int k = 1; k <= 4; ++k) h.frame(gap + 0.01 * k, {{0, 10, 1000}, {1, 500, 1000 + 20 * k}});
         // Kept, the thumb and the finger are a pair whose midpoint moves: a scroll.
         const bool scrolled = std::find(h.logs().begin(), h.logs().end(), "scroll started (2 fingers)") != h.logs().end();
@@ -321,24 +321,22 @@ TEST(Callbacks, ThePointerIsHiddenWhileTouchingAndShownWhenTheSettingGoesOff) {
     h.frame(0, {{0, 500, 400}});
     EXPECT_GE(h.cursorPort().hideCalls, 1);
     EXPECT_FALSE(h.cursorPort().visible());
-    ASSERT_TRUE(static_cast<bool>(h.poster().afterMousePost));
 
     Config config = h.engine().config();
     config.hideCursorWhileTouching = false;
     h.engine().setConfig(config);
     EXPECT_TRUE(h.cursorPort().visible());
-    EXPECT_FALSE(static_cast<bool>(h.poster().afterMousePost));
     const int hides = h.cursorPort().hideCalls;
     h.frame(0.01, {{0, 500, 400}});
     EXPECT_EQ(h.cursorPort().hideCalls, hides);
 }
 
-TEST(Callbacks, AfterMousePostReassertsTheHiddenPointer) {
+TEST(Callbacks, EveryMousePostReassertsTheHiddenPointer) {
     EngineHarness h;
-    h.frame(0, {{0, 500, 400}});
-    const int hides = h.cursorPort().hideCalls;
-    h.poster().afterMousePost();
-    EXPECT_EQ(h.cursorPort().hideCalls, hides + 1);
+    h.frame(0, {{0, 500, 400}});  // hidden for the touch, hidden again after its move
+    EXPECT_EQ(h.cursorPort().hideCalls, 2);
+    h.frame(0.01, {{0, 500, 400}});  // nothing posted: hidden once more for the frame only
+    EXPECT_EQ(h.cursorPort().hideCalls, 3);
 }
 
 TEST(Callbacks, RealMouseUseShowsThePointer) {
@@ -348,7 +346,7 @@ TEST(Callbacks, RealMouseUseShowsThePointer) {
     EXPECT_TRUE(h.cursorPort().visible());
 }
 
-TEST(Settings, ChangingThemMidTouchKeepsTheStateAndCopiesTheDoubleTapRadius) {
+TEST(Settings, ChangingThemMidTouchKeepsTheStateAndTheNextPressUsesTheNewDoubleTapRadius) {
     EngineHarness h;
     h.play(still(0, 0.06, {{0, 500, 400}}));
     ASSERT_EQ(h.engine().state(), State::pressed);
@@ -356,8 +354,11 @@ TEST(Settings, ChangingThemMidTouchKeepsTheStateAndCopiesTheDoubleTapRadius) {
     config.doubleTapRadius = 40;
     h.engine().setConfig(config);
     EXPECT_EQ(h.engine().state(), State::pressed);
-    EXPECT_EQ(h.poster().doubleTapRadius, 40);
     h.frame(0.07, {});
+    // A tap 30 points off the press is a double click under the new radius.
+    h.play(still(0.1, 0.11, {{1, 530, 400}}) + lift(0.12));
+    h.until(0.12 + EventPoster::clickPauseSeconds);
+    EXPECT_EQ(h.events().back(), "leftUp 500,400 clicks=2");
     EXPECT_THAT(pairingFaults(h.events()), IsEmpty());
 }
 

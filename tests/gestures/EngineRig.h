@@ -33,7 +33,6 @@ public:
     void shortcut(const Shortcut&, bool) override { ++posted; }
     void key(std::uint32_t, bool) override { ++posted; }
     void text(std::string_view) override { ++posted; }
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
 
     std::size_t posted = 0;
 };

@@ -212,25 +212,34 @@ TEST(Scrolling, AFingerLandingDuringAGlideStopsItFirstAndPostsNothingElse) {
 }
 
 TEST(Scrolling, RealMouseDuringAGlideMovesTheRestOfTheGlideToThePointer) {
-    EngineHarness h(scrollConfig(1.3, true));
+    FakePointer pointer;
+    EngineHarness h(scrollConfig(1.3, true), &pointer);
     h.scrollable(true);
     h.play(flick());
-    EXPECT_FALSE(h.poster().scrollAtPointer);
+    h.until(0.1);
+    EXPECT_EQ(h.records().lastPostedPoint(), (Point{500, 320})) << "where the scroll began";
     h.engine().realMouseUsed("(mouse/trackpad event type 5 at 1,1)");
-    EXPECT_TRUE(h.poster().scrollAtPointer);
-    // Without a glide the flag is left alone.
-    h.until(4);
-    h.poster().scrollAtPointer = false;
-    h.engine().realMouseUsed("(mouse/trackpad event type 5 at 1,1)");
-    EXPECT_FALSE(h.poster().scrollAtPointer);
+    pointer.where = Point{40, 60};
+    h.until(0.12);
+    EXPECT_EQ(h.records().lastPostedPoint(), (Point{40, 60}));
+    // The pointer cannot be read: back to where the scroll began.
+    pointer.where.reset();
+    h.until(0.14);
+    EXPECT_EQ(h.records().lastPostedPoint(), (Point{500, 320}));
+    ASSERT_TRUE(h.engine().gliding());
 }
 
 TEST(Scrolling, AScrollStartsAtTheFingersAndNotAtThePointer) {
-    EngineHarness h(scrollConfig());
-    h.poster().scrollAtPointer = true;
-    h.play(moving(0, 0.03, {{0, 400, 500, 400, 530}, {1, 600, 500, 600, 530}}));
-    EXPECT_FALSE(h.poster().scrollAtPointer);
-    EXPECT_EQ(h.poster().scrollPoint, (Point{500, 500}));
+    // A glide that followed the real pointer does not take the next scroll with it.
+    FakePointer pointer;
+    EngineHarness h(scrollConfig(1.3, true), &pointer);
+    h.scrollable(true);
+    h.play(flick());
+    h.until(0.1);
+    h.engine().realMouseUsed("(mouse/trackpad event type 5 at 1,1)");
+    h.until(4);
+    h.play(moving(4, 4.03, {{0, 400, 500, 400, 530}, {1, 600, 500, 600, 530}}));
+    EXPECT_EQ(h.records().lastPostedPoint(), (Point{500, 500}));
 }
 
 }  // namespace

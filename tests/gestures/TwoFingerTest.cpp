@@ -113,7 +113,7 @@ TEST(TwoFinger, TwistStartsARotationPastAnArcOf22PointsClockwiseIsNegative) {
     // (arc 24), not at 0.2 (arc 20).
     for (int k = 0; k <= 5; ++k) {
         h.frame(0.01 * k, turned(0.04 * k));
-        EXPECT_EQ(h.engine().state(), GestureEngine::State::scrolling) << k;
+        EXPECT_EQ(h.engine().state(), GestureEngine::State::twoFingers) << k;
     }
     h.frame(0.06, turned(0.24));
     EXPECT_EQ(h.engine().state(), GestureEngine::State::rotating);

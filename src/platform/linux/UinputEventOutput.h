@@ -63,8 +63,6 @@ public:
     // makes the device again (what is held is released first), as its axes' ranges are fixed.
     void setDesktop(Rect desktop);
 
-    // uinput only writes: the pointer's position cannot be read back.
-    std::optional<Point> pointerLocation() override { return std::nullopt; }
 
 private:
     class Frames;

@@ -33,8 +33,6 @@ public:
     // Everything received, in order.
     std::vector<Record> posted;
 
-    std::optional<Point> pointer = Point{0, 0};  // pointerLocation()
-
     void move(Point p) override { add(Kind::move).at = p; }
     void press(MouseButton button, Point p, int clicks) override { mouse(Kind::press, button, p, clicks); }
     void release(MouseButton button, Point p, int clicks) override { mouse(Kind::release, button, p, clicks); }
@@ -57,7 +55,6 @@ public:
         r.down = down;
     }
     void text(std::string_view utf8) override { add(Kind::text).text = utf8; }
-    std::optional<Point> pointerLocation() override { return pointer; }
 
 private:
     Record& add(Kind kind) {

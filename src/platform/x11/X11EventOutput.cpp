@@ -85,7 +85,6 @@ X11EventOutput::X11EventOutput(X11Connection& connection, const DesktopShortcuts
       connection_(connection),
       shortcuts_(shortcuts),
       pixelsPerPoint_(std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1),
-      pointer_(connection, pixelsPerPoint_),
       held_(std::make_shared<Held>()),
       controlKeycode_(XKeysymToKeycode(connection.display(), keysym::controlL)) {}
 
@@ -275,7 +274,6 @@ void X11EventOutput::restoreSpares() {
 
 // ---- the rest ---------------------------------------------------------------------------------
 
-std::optional<Point> X11EventOutput::pointerLocation() { return pointer_.location(); }
 
 void X11EventOutput::releaseAll() {
     Held& held = *held_;

@@ -28,7 +28,6 @@
 #include "events/DesktopShortcuts.h"
 #include "events/WheelOutput.h"
 #include "platform/x11/X11Connection.h"
-#include "platform/x11/X11Pointer.h"
 #include "platform/x11/X11Scale.h"
 
 namespace quorvia {
@@ -57,7 +56,6 @@ public:
     void shortcut(const Shortcut& shortcut, bool down) override;
     void key(std::uint32_t keysym, bool down) override;
     void text(std::string_view utf8) override;
-    std::optional<Point> pointerLocation() override;
 
     // Lets go of every button and key this output holds down, and empties the spare keycodes.
     void releaseAll();
@@ -88,7 +86,6 @@ private:
     X11Connection& connection_;
     const DesktopShortcuts& shortcuts_;
     double pixelsPerPoint_;
-    X11Pointer pointer_;
     std::shared_ptr<Held> held_;
     unsigned char controlKeycode_ = 0;  // 0: the keyboard has no Control_L, so no magnify
 

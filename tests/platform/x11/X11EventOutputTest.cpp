@@ -10,6 +10,7 @@
 
 // Qt before Xlib: Xlib's macros break Qt's headers.
 #include "platform/x11/RecordingWindow.h"
+#include "platform/x11/X11Pointer.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -212,7 +213,7 @@ TEST_F(X11EventOutputTest, MovesClicksAndDragsArriveAtTheirPoints) {
     // Beyond X's 16-bit coordinates: pinned to the edge of the screen, not wrapped around.
     output->move(Point{1e12, -1e12});
     connection->sync();
-    EXPECT_EQ(output->pointerLocation(), (Point{639, 0}));
+    EXPECT_EQ(X11Pointer(*connection).location(), (Point{639, 0}));
 }
 
 TEST_F(X11EventOutputTest, PointsLandOnPixelsAtTheRootWindowsScale) {
@@ -227,7 +228,7 @@ TEST_F(X11EventOutputTest, PointsLandOnPixelsAtTheRootWindowsScale) {
     EXPECT_EQ(withoutMotion(lines), (std::vector<std::string>{"press 1 at 200,121", "release 1 at 200,121"}));
     output->move(Point{100, 60.25});
     connection->sync();
-    EXPECT_EQ(output->pointerLocation(), (Point{100, 60.5})) << "read back in points";
+    EXPECT_EQ(X11Pointer(*connection, 2).location(), (Point{100, 60.5})) << "read back in points";
 }
 
 struct ScrollRow {

@@ -40,7 +40,7 @@ void perEvent(benchmark::State& state, int fd, int drain, const std::function<vo
         room = ::fcntl(drain, F_GETPIPE_SZ) / static_cast<long>(bytesPerOperation);
     }
     {
-        UinputEventOutput output(fd, quorvia::DesktopShortcuts::forDesktop(""), desktop);
+        UinputEventOutput output(fd, desktop);
         const long before = quorvia::testing::heapAllocations.load();
         long left = room;
         for (auto _ : state) {

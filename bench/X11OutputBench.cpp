@@ -26,7 +26,7 @@ void BM_X11OutputMovePerEvent(benchmark::State& state) {
     std::unique_ptr<quorvia::X11Connection> connection;
     if (!server.name().empty()) connection = quorvia::X11Connection::open(server.name());
     std::unique_ptr<quorvia::X11EventOutput> output;
-    if (connection) output = quorvia::X11EventOutput::create(*connection, quorvia::DesktopShortcuts::forDesktop(""));
+    if (connection) output = quorvia::X11EventOutput::create(*connection);
     if (!output) {
         state.SkipWithError("Xvfb with XTest did not start");
         return;

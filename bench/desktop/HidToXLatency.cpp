@@ -20,11 +20,11 @@
 
 #include "app/AppDelegate.h"
 #include "entry/DesktopPorts.h"
+#include "entry/SessionDisplays.h"
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchLayout.h"
 #include "platform/linux/LinuxHidDevices.h"
 #include "platform/linux/Testbed.h"
-#include "entry/SessionDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/sim/SimAppHost.h"
 #include "platform/sim/SimStatusMenu.h"

@@ -242,7 +242,7 @@ std::optional<Figure> swipeOver(const Rect& area, const std::string& framebuffer
     quorvia::VirtualScheduler scheduler;
     quorvia::OwnEvents records;
     const quorvia::DesktopShortcuts& shortcuts = quorvia::DesktopShortcuts::forDesktop("");
-    const auto output = quorvia::X11EventOutput::create(x, shortcuts, 1.0);
+    const auto output = quorvia::X11EventOutput::create(x, 1.0);
     if (!output) return std::nullopt;
     quorvia::EventPoster poster(scheduler, *output, records, shortcuts);
     quorvia::CursorHider cursor(nullptr, true);

@@ -65,11 +65,11 @@ std::unique_ptr<DesktopPorts> DesktopPorts::open(const DesktopShortcuts& shortcu
     parts->connection = X11Connection::open();
     if (!parts->connection) return nullptr;  // logged by open()
 
-    if (std::unique_ptr<UinputEventOutput> uinput = UinputEventOutput::open(shortcuts, desktop, uinputPath)) {
+    if (std::unique_ptr<UinputEventOutput> uinput = UinputEventOutput::open(desktop, uinputPath)) {
         parts->uinput = uinput.get();
         parts->output = std::move(uinput);
         parts->outputName = "uinput";
-    } else if (std::unique_ptr<X11EventOutput> xtest = X11EventOutput::create(*parts->connection, shortcuts)) {
+    } else if (std::unique_ptr<X11EventOutput> xtest = X11EventOutput::create(*parts->connection)) {
         parts->output = std::move(xtest);
         parts->outputName = "XTest";
     } else {

@@ -8,10 +8,10 @@
 #include <numeric>
 
 #include "entry/RecordingInput.h"
+#include "entry/SessionDisplays.h"
 #include "hid/TouchDecoder.h"
 #include "platform/qt/EventLoop.h"
 #include "platform/qt/GuiApplication.h"
-#include "entry/SessionDisplays.h"
 #include "platform/qt/QtScheduler.h"
 #include "settings/Files.h"
 #include "settings/Log.h"

@@ -154,7 +154,7 @@ const char* UinputEventOutput::createDevice(int fd, std::int32_t maxX, std::int3
     return failed;
 }
 
-std::unique_ptr<UinputEventOutput> UinputEventOutput::open(const DesktopShortcuts& shortcuts, Rect desktop,
+std::unique_ptr<UinputEventOutput> UinputEventOutput::open(Rect desktop,
                                                            const std::string& path) {
     int fd = -1;
     do {
@@ -164,7 +164,7 @@ std::unique_ptr<UinputEventOutput> UinputEventOutput::open(const DesktopShortcut
         log("cannot open " + path + " (" + reason(errno) + "); using XTest");
         return nullptr;
     }
-    auto output = std::make_unique<UinputEventOutput>(fd, shortcuts, desktop);
+    auto output = std::make_unique<UinputEventOutput>(fd, desktop);
     int failure = 0;
     if (const char* failed = createDevice(fd, output->maxX_, output->maxY_, failure)) {
         log("cannot set up a virtual pointer on " + path + " (" + failed + ": " + reason(failure) + "); using XTest");
@@ -194,10 +194,9 @@ void UinputEventOutput::setDesktop(Rect desktop) {
     }
 }
 
-UinputEventOutput::UinputEventOutput(int fd, const DesktopShortcuts& shortcuts, Rect desktop)
+UinputEventOutput::UinputEventOutput(int fd, Rect desktop)
     : WheelOutput("rotation has no desktop event here; rotate gestures are skipped"),
       fd_(fd),
-      shortcuts_(shortcuts),
       desktop_(desktop),
       maxX_(axisMaximum(desktop.width)),
       maxY_(axisMaximum(desktop.height)) {

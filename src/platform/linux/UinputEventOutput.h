@@ -19,7 +19,6 @@
 #include <string>
 #include <string_view>
 
-#include "events/DesktopShortcuts.h"
 #include "events/WheelOutput.h"
 #include "mapping/Geometry.h"
 
@@ -36,13 +35,12 @@ public:
 
     // Creates the virtual device on `path` with absolute X and Y over `desktop` (the bounding box
     // of every display, in points). Nothing, with one log line saying why, when the node cannot be
-    // opened or is not a uinput device. The shortcuts must outlive the output.
-    static std::unique_ptr<UinputEventOutput> open(const DesktopShortcuts& shortcuts, Rect desktop,
-                                                   const std::string& path = "/dev/uinput");
+    // opened or is not a uinput device.
+    static std::unique_ptr<UinputEventOutput> open(Rect desktop, const std::string& path = "/dev/uinput");
 
     // Writes events into `fd`, which it owns, made non-blocking, and closes; no device is set up
     // or destroyed. Positions are relative to `desktop`'s top-left corner.
-    UinputEventOutput(int fd, const DesktopShortcuts& shortcuts, Rect desktop);
+    UinputEventOutput(int fd, Rect desktop);
     // Releases every button and key it holds down, then destroys the device it created.
     ~UinputEventOutput() override;
 
@@ -83,7 +81,6 @@ private:
     int fd_;
     bool created_ = false;       // a device of ours to destroy
     bool guardSigpipe_ = false;  // a pipe or socket, whose lost reader raises SIGPIPE
-    const DesktopShortcuts& shortcuts_;
     Rect desktop_;
     std::int32_t maxX_;
     std::int32_t maxY_;

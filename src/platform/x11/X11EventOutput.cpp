@@ -51,8 +51,7 @@ struct X11EventOutput::Held {
     }
 };
 
-std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection, const DesktopShortcuts& shortcuts,
-                                                       double pixelsPerPoint) {
+std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection, double pixelsPerPoint) {
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -61,7 +60,7 @@ std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection
         log("the X server has no XTest extension; desktop output is off");
         return nullptr;
     }
-    std::unique_ptr<X11EventOutput> output(new X11EventOutput(connection, shortcuts, pixelsPerPoint));
+    std::unique_ptr<X11EventOutput> output(new X11EventOutput(connection, pixelsPerPoint));
     // Xlib ends the process once the connection is lost, and the server would keep our buttons
     // and keys down for good: let go of them through a connection of our own first. If the
     // server itself is gone, nothing is down anywhere.
@@ -80,10 +79,9 @@ std::unique_ptr<X11EventOutput> X11EventOutput::create(X11Connection& connection
     return output;
 }
 
-X11EventOutput::X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint)
+X11EventOutput::X11EventOutput(X11Connection& connection, double pixelsPerPoint)
     : WheelOutput("rotation has no X11 event; rotate gestures are skipped"),
       connection_(connection),
-      shortcuts_(shortcuts),
       pixelsPerPoint_(std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1),
       held_(std::make_shared<Held>()),
       controlKeycode_(XKeysymToKeycode(connection.display(), keysym::controlL)) {}

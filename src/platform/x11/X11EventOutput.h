@@ -25,7 +25,6 @@
 #include <optional>
 #include <string_view>
 
-#include "events/DesktopShortcuts.h"
 #include "events/WheelOutput.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Scale.h"
@@ -40,9 +39,9 @@ public:
     // Points of scroll per wheel click in a view whose own step is unknown.
     static constexpr double pixelsPerWheelClick = WheelDetents::defaultPointsPerDetent;
 
-    // Nothing, with one log line, when the server has no XTest. The connection and the shortcuts
-    // must outlive the output. The scale is the desktop's at creation unless given.
-    static std::unique_ptr<X11EventOutput> create(X11Connection& connection, const DesktopShortcuts& shortcuts,
+    // Nothing, with one log line, when the server has no XTest. The connection must outlive the
+    // output. The scale is the desktop's at creation unless given.
+    static std::unique_ptr<X11EventOutput> create(X11Connection& connection,
                                                   double pixelsPerPoint = X11Scale::pixelsPerPoint());
     ~X11EventOutput() override;
     X11EventOutput(const X11EventOutput&) = delete;
@@ -68,7 +67,7 @@ private:
     // What the server holds down for us; shared with the lost-connection handler.
     struct Held;
 
-    X11EventOutput(X11Connection& connection, const DesktopShortcuts& shortcuts, double pixelsPerPoint);
+    X11EventOutput(X11Connection& connection, double pixelsPerPoint);
 
     // The pointer goes to the step's point first: X sends a wheel click to the window under it.
     void wheel(const ScrollStep& step, const WheelTurn& turn) override;
@@ -84,7 +83,6 @@ private:
     void restoreSpares();
 
     X11Connection& connection_;
-    const DesktopShortcuts& shortcuts_;
     double pixelsPerPoint_;
     std::shared_ptr<Held> held_;
     unsigned char controlKeycode_ = 0;  // 0: the keyboard has no Control_L, so no magnify

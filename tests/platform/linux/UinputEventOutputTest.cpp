@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         readEnd_ = ends[0];
         ::fcntl(readEnd_, F_SETFL, O_NONBLOCK);
-        output_ = std::make_unique<UinputEventOutput>(ends[1], DesktopShortcuts::forDesktop("XFCE"), desktop);
+        output_ = std::make_unique<UinputEventOutput>(ends[1], desktop);
     }
     void TearDown() override {
         output_.reset();
@@ -391,7 +391,7 @@ TEST(UinputEventOutputOpenTest, ANodeThatIsNoUinputDeviceGivesNothingAndOneLine)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         test::LogCapture log;
-        EXPECT_EQ(UinputEventOutput::open(DesktopShortcuts::forDesktop(""), {0, 0, 1920, 1080}, row.path), nullptr);
+        EXPECT_EQ(UinputEventOutput::open({0, 0, 1920, 1080}, row.path), nullptr);
         EXPECT_EQ(log.lines, std::vector<std::string>{row.line});
     }
     std::remove(file.c_str());

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         ProbeDesktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
+        output = X11EventOutput::create(*connection);
         ASSERT_NE(output, nullptr);
         poster = std::make_unique<EventPoster>(clock, *output, records, DesktopShortcuts::forDesktop("other"));
         keyboard = std::make_unique<OnScreenKeyboard>(clock, panel, *poster, *probes);

@@ -49,7 +49,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         connection = X11Connection::open(server.name());
         ASSERT_NE(connection, nullptr);
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
+        output = X11EventOutput::create(*connection);
         ASSERT_NE(output, nullptr);
     }
 

@@ -168,7 +168,7 @@ protected:
         ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
         connection = X11Connection::open(server.name());
         ASSERT_NE(connection, nullptr);
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
+        output = X11EventOutput::create(*connection);
         ASSERT_NE(output, nullptr);
         recorder = std::make_unique<InputRecorder>(server.name());
         ASSERT_TRUE(recorder->ready());
@@ -217,7 +217,7 @@ TEST_F(X11EventOutputTest, MovesClicksAndDragsArriveAtTheirPoints) {
 }
 
 TEST_F(X11EventOutputTest, PointsLandOnPixelsAtTheRootWindowsScale) {
-    output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"), 2);
+    output = X11EventOutput::create(*connection, 2);
     output->move(Point{40, 30});
     output->press(MouseButton::left, Point{100, 60.25}, 1);
     output->release(MouseButton::left, Point{100, 60.25}, 1);
@@ -288,7 +288,7 @@ TEST_F(X11EventOutputTest, ScrollsBecomeWheelClicksThatFollowTheFingers) {
     };
     for (const ScrollRow& row : rows) {
         SCOPED_TRACE(row.name);
-        output = X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other"));
+        output = X11EventOutput::create(*connection);
         for (const ScrollStep& s : row.steps) output->scroll(s);
         std::map<int, int> clicks;
         for (const std::string& line : withoutMotion(posted())) {
@@ -382,7 +382,7 @@ TEST_F(X11EventOutputTest, ALostConnectionLeavesNoButtonPressed) {
         std::unique_ptr<X11Connection> own = X11Connection::open(server.name());
         if (own == nullptr) ::_exit(10);
         XSetIOErrorExitHandler(own->display(), [](Display*, void*) { ::_exit(3); }, nullptr);
-        std::unique_ptr<X11EventOutput> held = X11EventOutput::create(*own, DesktopShortcuts::forDesktop("other"));
+        std::unique_ptr<X11EventOutput> held = X11EventOutput::create(*own);
         if (held == nullptr) ::_exit(11);
         held->press(MouseButton::left, Point{100, 100}, 1);
         const Window window = XCreateSimpleWindow(own->display(), own->rootWindow(), 0, 0, 1, 1, 0, 0, 0);
@@ -425,7 +425,7 @@ TEST(X11EventOutputWithoutXTest, GivesNoOutputAndSaysWhy) {
     std::unique_ptr<X11Connection> connection = X11Connection::open(":" + server.out().substr(0, server.out().find('\n')));
     ASSERT_NE(connection, nullptr);
     test::LogCapture logs;
-    EXPECT_EQ(X11EventOutput::create(*connection, DesktopShortcuts::forDesktop("other")), nullptr);
+    EXPECT_EQ(X11EventOutput::create(*connection), nullptr);
     EXPECT_EQ(logs.lines, (std::vector<std::string>{"the X server has no XTest extension; desktop output is off"}));
 }
 

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -65,6 +67,49 @@ bool hasX11Session() {
     return display != nullptr && *display != '\0';
 }
 
+// A termination signal quits the event loop in order; nothing when the signals cannot be caught.
+std::unique_ptr<QSocketNotifier> stopOnTerminationSignals() {
+    if (!catchTerminationSignals()) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char drained[16];
+        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+        }
+        log("asked to stop; quitting");
+        QCoreApplication::quit();
+    });
+    return notifier;
+}
+
+// Displays added, removed, moved or resized: the output covers them, every mapper chooses again.
+void followDisplayChanges(QGuiApplication& app, AppDelegate& delegate, DesktopPorts& desktop,
+                          const DisplayPort& displays) {
+    const auto displaysChanged = [&delegate, &desktop, &displays] {
+        desktop.displaysChanged(displays);
+        delegate.refreshDisplay();
+    };
+    const auto watchScreen = [displaysChanged](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, displaysChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    QObject::connect(&app, &QGuiApplication::screenAdded, [displaysChanged, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        displaysChanged();
+    });
+    QObject::connect(&app, &QGuiApplication::screenRemoved, displaysChanged);
+    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, displaysChanged);
+}
+
+// The settings and setup windows, made by the delegate once its models exist.
+std::function<std::unique_ptr<AppWindows>(AppDelegate&)> qtWindows(QtAppHost& host) {
+    return [&host](AppDelegate& app) {
+        return std::make_unique<QtAppWindows>(app.settingsModel(), app.setupModel(),
+                                              QtSettingsWindow::Actions{.calibrate = [&app] { app.calibrate(); },
+                                                                        .openLog = [&host] { host.openLog(); },
+                                                                        .quit = [&host] { host.quit(); }});
+    };
+}
+
 }  // namespace
 
 int runDriver(int argc, char** argv) {
@@ -119,14 +164,7 @@ int runDriver(int argc, char** argv) {
                            .probes = desktop->probes(),
                            .setupFlag = setupFlag,
                            .session = session,
-                           .windows =
-                               [&host](AppDelegate& app) {
-                                   return std::make_unique<QtAppWindows>(
-                                       app.settingsModel(), app.setupModel(),
-                                       QtSettingsWindow::Actions{.calibrate = [&app] { app.calibrate(); },
-                                                                 .openLog = [&host] { host.openLog(); },
-                                                                 .quit = [&host] { host.quit(); }});
-                               },
+                           .windows = qtWindows(host),
                            .cursor = &desktop->cursor(),
                            .pointer = &desktop->pointer(),
                            .launcher = &desktop->launcher(),
@@ -147,33 +185,8 @@ int runDriver(int argc, char** argv) {
         delegate.showMainWindow();
     });
 
-    // Displays added, removed, moved or resized: the output covers them, every mapper chooses again.
-    const auto displaysChanged = [&delegate, &desktop, &displays] {
-        desktop->displaysChanged(displays);
-        delegate.refreshDisplay();
-    };
-    const auto watchScreen = [displaysChanged](QScreen* screen) {
-        QObject::connect(screen, &QScreen::geometryChanged, displaysChanged);
-    };
-    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
-    QObject::connect(&app, &QGuiApplication::screenAdded, [displaysChanged, watchScreen](QScreen* screen) {
-        watchScreen(screen);
-        displaysChanged();
-    });
-    QObject::connect(&app, &QGuiApplication::screenRemoved, displaysChanged);
-    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, displaysChanged);
-
-    std::unique_ptr<QSocketNotifier> stopNotifier;
-    if (catchTerminationSignals()) {
-        stopNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [] {
-            char drained[16];
-            while (::read(signalPipe[0], drained, sizeof drained) > 0) {
-            }
-            log("asked to stop; quitting");
-            QCoreApplication::quit();
-        });
-    }
+    followDisplayChanges(app, delegate, *desktop, displays);
+    const std::unique_ptr<QSocketNotifier> stopNotifier = stopOnTerminationSignals();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.terminate(); });
 
     delegate.launch();

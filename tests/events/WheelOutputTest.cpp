@@ -12,6 +12,7 @@
 
 #include "LogCapture.h"
 #include "support/AllocationCounter.h"
+#include "support/ScrollSteps.h"
 
 namespace quorvia {
 
@@ -61,22 +62,9 @@ private:
     void zoom(std::int32_t detents, Point at) override { zooms.push_back({detents, at}); }
 };
 
-ScrollStep step(int dx, int dy, ScrollPhase phase, MomentumPhase momentum = MomentumPhase::none, WheelStep wheel = {}) {
-    return ScrollStep{dx, dy, phase, momentum, Point{200, 150}, wheel};
-}
-
-// began, `count` changed steps of (dx, dy), ended, in a view whose wheel step is `wheel`.
-std::vector<ScrollStep> scroll(int dx, int dy, int count, WheelStep wheel = {}) {
-    std::vector<ScrollStep> steps{step(0, 0, ScrollPhase::began, MomentumPhase::none, wheel)};
-    for (int i = 0; i < count; ++i) steps.push_back(step(dx, dy, ScrollPhase::changed, MomentumPhase::none, wheel));
-    steps.push_back(step(0, 0, ScrollPhase::ended, MomentumPhase::none, wheel));
-    return steps;
-}
-
-std::vector<ScrollStep> operator+(std::vector<ScrollStep> a, const std::vector<ScrollStep>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using testing::operator+;
+using testing::slowScroll;
+using testing::step;
 
 TEST(WheelOutput, ScrollPointsBecomeDetentsThatFollowTheFingers) {
     struct Row {
@@ -86,14 +74,14 @@ TEST(WheelOutput, ScrollPointsBecomeDetentsThatFollowTheFingers) {
     };
     const std::vector<Row> rows{
         // 700 points are 11 whole detents and 40 points, which the end rounds up.
-        {"fingers down turn the wheel up, losing no distance", scroll(0, 7, 100), {12, 0, 1400, 0}},
-        {"fingers up turn it down", scroll(0, -7, 100), {-12, 0, -1400, 0}},
-        {"fingers right turn the horizontal wheel left", scroll(7, 0, 100), {0, -12, 0, -1400}},
-        {"fingers left turn it right", scroll(-7, 0, 100), {0, 12, 0, 1400}},
+        {"fingers down turn the wheel up, losing no distance", slowScroll(0, 7, 100), {12, 0, 1400, 0}},
+        {"fingers up turn it down", slowScroll(0, -7, 100), {-12, 0, -1400, 0}},
+        {"fingers right turn the horizontal wheel left", slowScroll(7, 0, 100), {0, -12, 0, -1400}},
+        {"fingers left turn it right", slowScroll(-7, 0, 100), {0, 12, 0, 1400}},
         {"a large step is several detents at once", {step(0, 185, ScrollPhase::began)}, {3, 0, 370, 0}},
-        {"less than half a detent left at the end is dropped", scroll(0, 29, 1) + scroll(0, 29, 1), {0, 0, 116, 0}},
-        {"half a detent left at the end is one more", scroll(0, 30, 1), {1, 0, 60, 0}},
-        {"so is half a detent the other way", scroll(0, -30, 1), {-1, 0, -60, 0}},
+        {"less than half a detent left at the end is dropped", slowScroll(0, 29, 1) + slowScroll(0, 29, 1), {0, 0, 116, 0}},
+        {"half a detent left at the end is one more", slowScroll(0, 30, 1), {1, 0, 60, 0}},
+        {"so is half a detent the other way", slowScroll(0, -30, 1), {-1, 0, -60, 0}},
         {"a cancelled scroll drops what is left",
          {step(0, 59, ScrollPhase::began), step(0, 0, ScrollPhase::cancelled)},
          {0, 0, 118, 0}},
@@ -104,11 +92,11 @@ TEST(WheelOutput, ScrollPointsBecomeDetentsThatFollowTheFingers) {
          {step(0, 59, ScrollPhase::changed), step(0, 1, ScrollPhase::began), step(0, 1, ScrollPhase::changed)},
          {0, 0, 122, 0}},
         // A view whose toolkit scrolls further per detent gets fewer for the same points.
-        {"a learnt step of 100 points: 7 detents in 700", scroll(0, 7, 100, {0, 100}), {7, 0, 840, 0}},
-        {"a learnt step of 35 points: 20 detents in 700", scroll(0, -7, 100, {0, 35}), {-20, 0, -2400, 0}},
-        {"each axis has its own step", scroll(7, 7, 100, {70, 0}), {12, -10, 1400, -1200}},
-        {"a step too small to be a view's is not believed", scroll(0, 7, 100, {0, 1}), {12, 0, 1400, 0}},
-        {"nor is one that is not a number", scroll(0, 7, 100, {NAN, -INFINITY}), {12, 0, 1400, 0}},
+        {"a learnt step of 100 points: 7 detents in 700", slowScroll(0, 7, 100, {0, 100}), {7, 0, 840, 0}},
+        {"a learnt step of 35 points: 20 detents in 700", slowScroll(0, -7, 100, {0, 35}), {-20, 0, -2400, 0}},
+        {"each axis has its own step", slowScroll(7, 7, 100, {70, 0}), {12, -10, 1400, -1200}},
+        {"a step too small to be a view's is not believed", slowScroll(0, 7, 100, {0, 1}), {12, 0, 1400, 0}},
+        {"nor is one that is not a number", slowScroll(0, 7, 100, {NAN, -INFINITY}), {12, 0, 1400, 0}},
         {"a flood waits: at most 100 detents a step",
          {step(0, 150 * 60, ScrollPhase::began), step(0, 0, ScrollPhase::changed)},
          {150, 0, 150 * 120, 0}},

@@ -38,6 +38,7 @@
 #include "platform/x11/QtOnXServerTest.h"
 #include "platform/x11/XvfbServer.h"
 #include "support/Needs.h"
+#include "support/ScrollSteps.h"
 
 namespace quorvia {
 namespace {
@@ -237,24 +238,9 @@ struct ScrollRow {
     std::map<int, int> clicks;  // wheel button -> clicks
 };
 
-ScrollStep step(int dx, int dy, ScrollPhase phase, MomentumPhase momentum = MomentumPhase::none,
-                WheelStep wheel = {}) {
-    return ScrollStep{dx, dy, phase, momentum, Point{200, 150}, wheel};
-}
-
-// A scroll gesture: began, `count` changed steps of (dx, dy), ended, all in a view whose wheel
-// step is `wheel` (the default where 0).
-std::vector<ScrollStep> slowScroll(int dx, int dy, int count, WheelStep wheel = {}) {
-    std::vector<ScrollStep> steps{step(0, 0, ScrollPhase::began, MomentumPhase::none, wheel)};
-    for (int i = 0; i < count; ++i) steps.push_back(step(dx, dy, ScrollPhase::changed, MomentumPhase::none, wheel));
-    steps.push_back(step(0, 0, ScrollPhase::ended, MomentumPhase::none, wheel));
-    return steps;
-}
-
-std::vector<ScrollStep> operator+(std::vector<ScrollStep> a, const std::vector<ScrollStep>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using testing::operator+;
+using testing::slowScroll;
+using testing::step;
 
 TEST_F(X11EventOutputTest, ScrollsBecomeWheelClicksThatFollowTheFingers) {
     const int almost = static_cast<int>(P) - 1;  // pixels just short of one click

@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CursorHider cursor(&cursorPort);
     FuzzPointer pointer;
     if (setup & pointerUnreadable) pointer.where = std::nullopt;
-    GestureEngine engine(config, mapper, poster, cursor, clock, (setup & noPointerPort) ? nullptr : &pointer);
+    GestureEngine engine(config, mapper, poster, cursor, clock, (setup & noPointerPort) ? Pointer::none() : pointer);
     bool scrollable = false;
     engine.scrollableAt = [&scrollable](Point) { return scrollable; };
     engine.onTouches = [](std::span<const GestureEngine::Touch> touches) {

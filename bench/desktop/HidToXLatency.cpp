@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
                                             .shortcuts = shortcuts,
                                             .menu = menu,
                                             .host = host,
+                                            .pointer = desktop->pointer(),
                                             .cursor = &desktop->cursor(),
-                                            .pointer = &desktop->pointer(),
                                             .configFile = folder / "config.json",
                                             .logFile = folder / "log"});
     delegate.launch();

@@ -253,7 +253,7 @@ std::optional<Figure> swipeOver(const Rect& area, const std::string& framebuffer
     config.scrollSpeed = scrollSpeed;
     quorvia::DisplayMapper mapper(config);
     mapper.useFakeBounds(Rect{0, 0, screenWidth, screenHeight});
-    quorvia::GestureEngine engine(config, mapper, poster, cursor, scheduler, nullptr, probes);
+    quorvia::GestureEngine engine(config, mapper, poster, cursor, scheduler, quorvia::Pointer::none(), probes);
     Figure figure{.view = area.height};
     if (defaultStep) {
         engine.wheelStepAt = nullptr;

@@ -79,12 +79,12 @@ public:
         std::reference_wrapper<SetupFlag> setupFlag = SetupFlag::none();    // setup counts as never shown
         std::reference_wrapper<SeatSession> session = SeatSession::none();  // always in front
         WindowsFactory windows = nullptr;                                   // none: AppWindows::none()
-        // Handed on as they are to the poster, the pointer hider and the engines, which take
-        // none as a null pointer.
+        std::reference_wrapper<Pointer> pointer = Pointer::none();          // never taken back
+        std::reference_wrapper<const DoubleClickInterval> doubleClickInterval = DoubleClickInterval::standard();
+        // Handed on as they are to the poster and the pointer hider, which take none as a null
+        // pointer: without them the poster logs why it opens nothing, the hider why it hides nothing.
         Cursor* cursor = nullptr;
-        Pointer* pointer = nullptr;
         Launcher* launcher = nullptr;
-        const DoubleClickInterval* doubleClickInterval = nullptr;
         PermissionRequests* requests = nullptr;  // the setup window's buttons
         // Features built only when their port is given: a stand-in would run a calibration, circles
         // or a keyboard that nobody sees, or a mouse watcher that can watch nothing.

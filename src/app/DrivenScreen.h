@@ -29,7 +29,7 @@ struct DrivenScreen {
     }
 
     DrivenScreen(std::optional<int> key, bool primary, const Config& config, const DisplayPort& displays,
-                 EventPoster& out, CursorHider& cursor, Scheduler& scheduler, Pointer* pointer, Probes& probes)
+                 EventPoster& out, CursorHider& cursor, Scheduler& scheduler, Pointer& pointer, Probes& probes)
         : key(key),
           mapper(mappingOf(config, primary), displays),
           engine(config, mapper, out, cursor, scheduler, pointer, probes) {}

@@ -47,9 +47,9 @@ ReplaySession::ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, S
       opens_(out_),
       poster_(scheduler, desktop != nullptr ? desktop->output() : printer_, records_, shortcuts,
               desktop != nullptr ? &desktop->launcher() : &opens_,
-              desktop != nullptr ? &desktop->doubleClickInterval() : nullptr),
+              desktop != nullptr ? desktop->doubleClickInterval() : DoubleClickInterval::standard()),
       cursor_(desktop != nullptr ? &desktop->cursor() : nullptr, desktop == nullptr),
-      engine_(config, mapper_, poster_, cursor_, scheduler, desktop != nullptr ? &desktop->pointer() : nullptr) {
+      engine_(config, mapper_, poster_, cursor_, scheduler, desktop != nullptr ? desktop->pointer() : Pointer::none()) {
     if (!mapper_.displayID) mapper_.useFakeBounds(madeUpBounds);
     engine_.scrollableAt = [scrollable](Point) { return scrollable; };
     if (desktop != nullptr) {

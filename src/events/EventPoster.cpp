@@ -8,14 +8,12 @@
 namespace quorvia {
 
 namespace {
-// The desktop's usual setting, for a poster given no interval source.
-constexpr double defaultDoubleClickSeconds = 0.5;
 constexpr int maxClickCount = 3;
 }  // namespace
 
 EventPoster::EventPoster(Scheduler& scheduler, EventOutput& output, OwnEvents& records,
                          const DesktopShortcuts& shortcuts, Launcher* launcher,
-                         const DoubleClickInterval* doubleClickInterval)
+                         const DoubleClickInterval& doubleClickInterval)
     : scheduler_(scheduler),
       output_(output),
       records_(records),
@@ -55,8 +53,7 @@ void EventPoster::move(Point p) {
 Point EventPoster::leftDown(Point p, double doubleTapRadius) {
     finishClick();
     const double t = scheduler_.now();
-    const double interval =
-        doubleClickInterval_ != nullptr ? doubleClickInterval_->seconds() : defaultDoubleClickSeconds;
+    const double interval = doubleClickInterval_.seconds();
     const double distance = std::hypot(p.x - lastClickPoint_.x, p.y - lastClickPoint_.y);
     // Both strict: a press exactly one interval later, or exactly one radius away, starts anew.
     const bool continues = interval > t - lastClickTime_ && doubleTapRadius > distance;

@@ -43,10 +43,11 @@ public:
 
     // The scheduler gives now() and times the pause in a click; the output carries every event;
     // the records learn what was posted; the shortcuts give each action its keys. A missing
-    // launcher makes openApp log a failure; a missing interval source means 0.5 s. All must
+    // launcher makes openApp log a failure; without an interval source, 0.5 s. All must
     // outlive the poster.
     EventPoster(Scheduler& scheduler, EventOutput& output, OwnEvents& records, const DesktopShortcuts& shortcuts,
-                Launcher* launcher = nullptr, const DoubleClickInterval* doubleClickInterval = nullptr);
+                Launcher* launcher = nullptr,
+                const DoubleClickInterval& doubleClickInterval = DoubleClickInterval::standard());
     // Sends the release a click still owes.
     ~EventPoster();
 
@@ -105,7 +106,7 @@ private:
     OwnEvents& records_;
     const DesktopShortcuts& shortcuts_;
     Launcher* launcher_;
-    const DoubleClickInterval* doubleClickInterval_;
+    const DoubleClickInterval& doubleClickInterval_;
 
     // Time of the last left press; minus infinity while no sequence is open.
     double lastClickTime_;

@@ -60,7 +60,7 @@ const char* GestureEngine::name(Event event) {
 }
 
 GestureEngine::GestureEngine(const Config& config, DisplayMapper& mapper, EventPoster& out, CursorHider& cursor,
-                             Scheduler& scheduler, Pointer* pointer, Probes& probes)
+                             Scheduler& scheduler, Pointer& pointer, Probes& probes)
     : config_(config), mapper_(mapper), out_(out), cursor_(cursor), scheduler_(scheduler), pointer_(pointer) {
     scrollableAt = [&probes](Point p) { return probes.isScrollable(p); };
     wheelStepAt = [&probes](Point p) { return probes.wheelStepAt(p); };
@@ -184,7 +184,7 @@ GestureEngine::Next GestureEngine::onPalm(Event event) {
 // A first frame with fingers: note where the pointer was, then tell by the count what begins.
 GestureEngine::StateData GestureEngine::beginTouch(bool stoppedGlide) {
     restoreItem_.cancel();
-    if (!homePoint_ && pointer_ != nullptr) homePoint_ = pointer_->location();
+    if (!homePoint_) homePoint_ = pointer_.location();
     const std::size_t n = touches_.size();
     if (n == 2) return beginTwo(stoppedGlide);
     if (n == 1) return beginOne(touches_.front(), stoppedGlide);
@@ -394,8 +394,8 @@ void GestureEngine::scheduleRestore(double delay) {
 }
 
 void GestureEngine::restorePointer() {
-    if (state() != State::idle || !homePoint_ || pointer_ == nullptr) return;
-    pointer_->warp(*homePoint_);
+    if (state() != State::idle || !homePoint_) return;
+    pointer_.warp(*homePoint_);
     homePoint_.reset();
 }
 

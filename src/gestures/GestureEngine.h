@@ -122,12 +122,12 @@ public:
     static constexpr double launcherPinchRatio = 0.65;
     static constexpr double showDesktopSpreadRatio = 1.4;
 
-    // The ports must outlive the engine. Without a pointer port the pointer is never returned
+    // The ports must outlive the engine. With Pointer::none() the pointer is never returned
     // after touching, and a glide never follows the real pointer. scrollableAt and wheelStepAt
     // start out asking the probe. With QUORVIA_TRACE_GESTURES set in the environment, every
     // transition is logged.
     GestureEngine(const Config& config, DisplayMapper& mapper, EventPoster& out, CursorHider& cursor,
-                  Scheduler& scheduler, Pointer* pointer = nullptr, Probes& probes = Probes::none());
+                  Scheduler& scheduler, Pointer& pointer = Pointer::none(), Probes& probes = Probes::none());
     ~GestureEngine() = default;
 
     GestureEngine(const GestureEngine&) = delete;
@@ -353,7 +353,7 @@ private:
     EventPoster& out_;
     CursorHider& cursor_;
     Scheduler& scheduler_;
-    Pointer* pointer_;
+    Pointer& pointer_;
 
     StateData data_;
     // The time of the event being handled.

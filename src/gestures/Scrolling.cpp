@@ -198,8 +198,8 @@ void GestureEngine::stopGlide(Gliding& s) {
 // Where the glide's steps go: where the scroll was, or the live pointer once a real mouse moved
 // it (where the user now looks), while it can be read.
 Point GestureEngine::glidePoint(const Gliding& s) {
-    if (s.atPointer && pointer_ != nullptr) {
-        if (const std::optional<Point> p = pointer_->location()) return *p;
+    if (s.atPointer) {
+        if (const std::optional<Point> p = pointer_.location()) return *p;
     }
     return s.at;
 }

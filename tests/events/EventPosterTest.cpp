@@ -45,7 +45,7 @@ protected:
     OwnEvents records;
     SimLauncher launcher;
     SimDoubleClickInterval interval;  // 0.5 s
-    EventPoster poster{scheduler, output, records, common(), &launcher, &interval};
+    EventPoster poster{scheduler, output, records, common(), &launcher, interval};
 };
 
 // ---- click counting ---------------------------------------------------------------------------
@@ -72,7 +72,7 @@ TEST_F(EventPosterTest, SecondPressCountsOnlyStrictlyWithinIntervalAndRadius) {
         SimEventOutput out;
         OwnEvents own;
         SimDoubleClickInterval halfSecond;
-        EventPoster p(clock, out, own, common(), nullptr, &halfSecond);
+        EventPoster p(clock, out, own, common(), nullptr, halfSecond);
         p.leftDown({100, 100});
         p.leftUp({100, 100});
         clock.advance(row.delay);

@@ -39,7 +39,7 @@ struct DryRunPoster {
     OwnEvents records;
     PrintingLauncher launcher{printed};
     SimDoubleClickInterval interval;
-    EventPoster poster{scheduler, output, records, DesktopShortcuts::forDesktop(""), &launcher, &interval};
+    EventPoster poster{scheduler, output, records, DesktopShortcuts::forDesktop(""), &launcher, interval};
 };
 
 struct DryRunRow {

@@ -104,7 +104,8 @@ public:
         logToFile = false;
         setLogObserver([this](std::string_view message) { logs_.emplace_back(message); });
         mapper_.useFakeBounds({0, 0, displaySize, displaySize});
-        engine_ = std::make_unique<GestureEngine>(config_, mapper_, poster_, cursor_, clock_, pointer);
+        engine_ = std::make_unique<GestureEngine>(config_, mapper_, poster_, cursor_, clock_,
+                                                  pointer != nullptr ? *pointer : Pointer::none());
         logs_.clear();
     }
     ~EngineHarness() { setLogObserver({}); }

@@ -2,6 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -18,6 +19,8 @@ constexpr const char* keycodesSection = "evdev+aliases(qwerty)";
 constexpr const char* symbolsSection = "pc+us+inet(evdev)";
 // XKB keycodes are evdev codes plus 8.
 constexpr std::uint32_t evdevOffset = 8;
+// The highest keycode a spare may have: X clients of Xwayland read no keycode beyond it.
+constexpr xkb_keycode_t highestSpare = 255;
 
 }  // namespace
 
@@ -35,7 +38,7 @@ std::unique_ptr<VirtualKeymap> VirtualKeymap::create() {
     // The spares: keys the keycodes name but the layout leaves empty, from the top, as the low
     // keycodes are the ones real keyboards send.
     xkb_keymap* base = keymap->keymap_;
-    for (xkb_keycode_t keycode = xkb_keymap_max_keycode(base);
+    for (xkb_keycode_t keycode = std::min(xkb_keymap_max_keycode(base), highestSpare);
          keycode >= xkb_keymap_min_keycode(base) && keycode > evdevOffset && keymap->spareCount_ < maxSpares;
          --keycode) {
         const char* name = xkb_keymap_key_get_name(base, keycode);

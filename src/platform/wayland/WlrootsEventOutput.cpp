@@ -72,9 +72,9 @@ std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std
     wl_registry_add_listener(output->registry_, &registryListener, output.get());
     wl_display_roundtrip(display);
 
-    const char* lacking = output->pointerManager_ == nullptr    ? "a virtual pointer (zwlr_virtual_pointer_manager_v1)"
-                          : output->keyboardManager_ == nullptr ? "a virtual keyboard (zwp_virtual_keyboard_manager_v1)"
-                          : output->seat_ == nullptr            ? "a seat"
+    const char* lacking = output->pointerManager_ == nullptr    ? "virtual pointer (zwlr_virtual_pointer_manager_v1)"
+                          : output->keyboardManager_ == nullptr ? "virtual keyboard (zwp_virtual_keyboard_manager_v1)"
+                          : output->seat_ == nullptr            ? "seat"
                                                                 : nullptr;
     if (lacking != nullptr) {
         log(std::string("the Wayland compositor offers no ") + lacking + "; wlroots output is off");
@@ -108,7 +108,7 @@ WlrootsEventOutput::~WlrootsEventOutput() {
     if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
-    if (!lost_) wl_display_flush(display_);
+    if (!lost_) settle();
     if (state_ != nullptr) xkb_state_unref(state_);
     wl_display_disconnect(display_);
 }
@@ -137,6 +137,35 @@ void WlrootsEventOutput::flush() {
     buttonsHeld_.reset();
     keysHeld_.reset();
     log("lost the connection to the Wayland compositor; events are dropped from now on");
+}
+
+// A compositor that sees our socket closed drops what it has not read yet, the releases
+// included: before we close it, the compositor answers a sync, for a short while at most.
+void WlrootsEventOutput::settle() {
+    bool done = false;
+    static const wl_callback_listener listener{
+        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &listener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + settleLimit;
+    while (!done && wl_display_get_error(display_) == 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(left.count())) > 0) {
+            wl_display_read_events(display_);
+        } else {
+            wl_display_cancel_read(display_);
+        }
+        wl_display_dispatch_pending(display_);
+    }
+    wl_callback_destroy(callback);
 }
 
 bool WlrootsEventOutput::sendKeymap() {

@@ -10,10 +10,12 @@
 //
 // Requests are flushed, never waited for, so posting never blocks on the compositor. Events the
 // compositor sends us (new outputs, errors) are read without waiting as we go. When the
-// connection is lost the output says so once and drops everything from then on.
+// connection is lost the output says so once and drops everything from then on. Only its end
+// waits, briefly, so the compositor reads the releases before the connection closes.
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -82,6 +84,9 @@ private:
     void releaseHeld();
     // Sends what is queued and reads what came in, without waiting; notices a lost connection.
     void flush();
+    // Waits, at most settleLimit, until the compositor has read everything we sent.
+    void settle();
+    static constexpr std::chrono::milliseconds settleLimit{500};
     bool usable() const { return !lost_; }
 
     wl_display* display_;

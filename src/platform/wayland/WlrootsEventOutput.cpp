@@ -82,6 +82,15 @@ std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std
     }
     output->keymap_ = VirtualKeymap::create();
     if (output->keymap_ == nullptr) return nullptr;  // logged
+    // Looked up once: a pinch sends Control with every step. The US layout has both.
+    const std::optional<VirtualKeymap::Stroke> control = output->keymap_->find(XKB_KEY_Control_L);
+    const std::optional<VirtualKeymap::Stroke> shift = output->keymap_->find(XKB_KEY_Shift_L);
+    if (!control || !shift) {
+        log("cannot make a keymap for the virtual keyboard (no Control or Shift key)");
+        return nullptr;
+    }
+    output->controlKey_ = control->key;
+    output->shiftKey_ = shift->key;
 
     output->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(output->pointerManager_, output->seat_);
     output->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(output->keyboardManager_, output->seat_);
@@ -101,14 +110,24 @@ WlrootsEventOutput::WlrootsEventOutput(wl_display* display, Rect layout)
       layout_(layout) {}
 
 WlrootsEventOutput::~WlrootsEventOutput() {
-    if (!lost_) releaseHeld();
-    if (pointer_ != nullptr) zwlr_virtual_pointer_v1_destroy(pointer_);
-    if (keyboard_ != nullptr) zwp_virtual_keyboard_v1_destroy(keyboard_);
-    if (pointerManager_ != nullptr) zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
+    const auto deadline = std::chrono::steady_clock::now() + settleLimit;
+    // A compositor that is behind gets a moment to catch up, so that our releases can go out.
+    while (!lost_ && !ready()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd writable{wl_display_get_fd(display_), POLLOUT, 0};
+        if (left.count() <= 0 || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0) break;
+    }
+    const bool talking = !lost_ && !congested_;
+    if (talking) releaseHeld();
+    // Requests only while they can be queued; otherwise the objects are forgotten on our side.
+    if (pointer_ != nullptr) talking ? zwlr_virtual_pointer_v1_destroy(pointer_) : wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointer_));
+    if (keyboard_ != nullptr) talking ? zwp_virtual_keyboard_v1_destroy(keyboard_) : wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keyboard_));
+    if (pointerManager_ != nullptr) talking ? zwlr_virtual_pointer_manager_v1_destroy(pointerManager_) : wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointerManager_));
     if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
-    if (!lost_) settle();
+    if (talking) settle(deadline);
     if (state_ != nullptr) xkb_state_unref(state_);
     wl_display_disconnect(display_);
 }
@@ -117,8 +136,15 @@ WlrootsEventOutput::~WlrootsEventOutput() {
 
 void WlrootsEventOutput::flush() {
     if (lost_) return;
-    // A full socket (EAGAIN) keeps the rest queued for the next flush; anything else is the end.
-    bool gone = wl_display_flush(display_) < 0 && errno != EAGAIN;
+    // A full socket (EAGAIN) keeps the rest queued: the compositor is behind, and what we queue
+    // meanwhile must stay within the client library's buffer (ready()). Anything else is the end.
+    bool gone = false;
+    if (wl_display_flush(display_) < 0) {
+        gone = errno != EAGAIN;
+        if (!gone && !std::exchange(congested_, true) && !std::exchange(congestionLogged_, true)) {
+            log("the Wayland compositor is not keeping up; events are dropped until it does");
+        }
+    }
     // The compositor's events are read as they come, so its buffer for us never fills.
     if (!gone) {
         while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
@@ -130,24 +156,48 @@ void WlrootsEventOutput::flush() {
         }
         wl_display_dispatch_pending(display_);
     }
-    gone = gone || wl_display_get_error(display_) != 0;
-    if (!gone) return;
+    const int error = gone ? errno : wl_display_get_error(display_);
+    if (!gone && error == 0) return;
     lost_ = true;
     // Whatever we held went with our devices.
     buttonsHeld_.reset();
     keysHeld_.reset();
-    log("lost the connection to the Wayland compositor; events are dropped from now on");
+    log("lost the connection to the Wayland compositor (" + std::string(std::strerror(error)) +
+        "); events are dropped from now on");
+}
+
+// The client library ends the connection when a request finds its buffer full, so while the
+// compositor is behind nothing is queued: a press is dropped (its release then has nothing to
+// let go), a release is kept in deferred_ and sent once the compositor has caught up.
+bool WlrootsEventOutput::ready() {
+    if (lost_) return false;
+    if (!congested_) return true;
+    if (wl_display_flush(display_) < 0) {
+        if (errno == EAGAIN) return false;
+        flush();  // says why it is lost
+        return false;
+    }
+    congested_ = false;
+    for (const MouseButton which : {MouseButton::left, MouseButton::right}) {
+        if (deferredButtons_.test(buttonIndex(which))) button(which, false);
+    }
+    for (std::size_t key = deferredKeys_.size(); key > 0; --key) {
+        if (deferredKeys_.test(key - 1)) keyEvent(static_cast<std::uint32_t>(key - 1), false);
+    }
+    deferredButtons_.reset();
+    deferredKeys_.reset();
+    flush();
+    return !lost_ && !congested_;
 }
 
 // A compositor that sees our socket closed drops what it has not read yet, the releases
 // included: before we close it, the compositor answers a sync, for a short while at most.
-void WlrootsEventOutput::settle() {
+void WlrootsEventOutput::settle(std::chrono::steady_clock::time_point deadline) {
     bool done = false;
     static const wl_callback_listener listener{
         [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
     wl_callback* callback = wl_display_sync(display_);
     wl_callback_add_listener(callback, &listener, &done);
-    const auto deadline = std::chrono::steady_clock::now() + settleLimit;
     while (!done && wl_display_get_error(display_) == 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -212,38 +262,44 @@ void WlrootsEventOutput::button(MouseButton which, bool down) {
 }
 
 void WlrootsEventOutput::move(Point p) {
-    if (!usable()) return;
+    if (!ready()) return;
     motion(p);
     flush();
 }
 
 void WlrootsEventOutput::press(MouseButton which, Point p, int) {
-    if (!usable()) return;
+    if (!ready()) return;
     motion(p);
     button(which, true);
     flush();
 }
 
 void WlrootsEventOutput::release(MouseButton which, Point p, int) {
-    if (!usable()) return;
+    if (!ready()) {
+        deferredButtons_.set(buttonIndex(which), buttonsHeld_.test(buttonIndex(which)));
+        return;
+    }
     motion(p);
     button(which, false);
     flush();
 }
 
 void WlrootsEventOutput::drag(Point p, int) {
-    if (!usable()) return;
+    if (!ready()) return;
     motion(p);
     flush();
 }
 
 void WlrootsEventOutput::setLayout(Rect layout) {
     if (layout == layout_) return;
-    if (usable() && buttonsHeld_.any()) {
-        for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
-        flush();
-    }
     layout_ = layout;
+    if (!buttonsHeld_.any()) return;
+    if (!ready()) {
+        deferredButtons_ |= buttonsHeld_;
+        return;
+    }
+    for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
+    flush();
 }
 
 // ---- wheel ------------------------------------------------------------------------------------
@@ -266,21 +322,19 @@ void WlrootsEventOutput::axes(const WheelTurn& turn) {
 }
 
 void WlrootsEventOutput::wheel(const ScrollStep& step, const WheelTurn& turn) {
-    if (!usable() || turn == WheelTurn{}) return;
+    if (turn == WheelTurn{} || !ready()) return;
     motion(step.at);
     axes(turn);
     flush();
 }
 
 void WlrootsEventOutput::zoom(std::int32_t detents, Point at) {
-    if (!usable()) return;
-    const std::optional<VirtualKeymap::Stroke> control = keymap_->find(XKB_KEY_Control_L);
-    if (!control) return;  // our own keymap always has it
+    if (!ready()) return;
     motion(at);
     // Control goes down and up around each batch, so no modifier outlives the call.
-    keyEvent(control->key, true);
+    keyEvent(controlKey_, true);
     axes(WheelTurn{detents, 0, detents * WheelDetents::unitsPerDetent, 0});
-    keyEvent(control->key, false);
+    keyEvent(controlKey_, false);
     flush();
 }
 
@@ -302,7 +356,8 @@ void WlrootsEventOutput::keyEvent(std::uint32_t key, bool down) {
 }
 
 void WlrootsEventOutput::shortcut(const Shortcut& shortcut, bool down) {
-    if (!usable()) return;
+    const bool canSend = ready();
+    if (!canSend && down) return;
     std::array<std::uint32_t, std::tuple_size_v<decltype(KeyChord::keysyms)>> keys{};
     const std::size_t count = std::min<std::size_t>(shortcut.keys.count, keys.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -315,6 +370,10 @@ void WlrootsEventOutput::shortcut(const Shortcut& shortcut, bool down) {
         }
         keys[i] = stroke->key;
     }
+    if (!canSend) {
+        for (std::size_t i = 0; i < count; ++i) deferKeyRelease(keys[i]);
+        return;
+    }
     if (down) {
         for (std::size_t i = 0; i < count; ++i) keyEvent(keys[i], true);
     } else {
@@ -323,11 +382,20 @@ void WlrootsEventOutput::shortcut(const Shortcut& shortcut, bool down) {
     flush();
 }
 
+void WlrootsEventOutput::deferKeyRelease(std::uint32_t key) {
+    if (key < keysHeld_.size() && keysHeld_.test(key)) deferredKeys_.set(key);
+}
+
 void WlrootsEventOutput::key(std::uint32_t keysym, bool down) {
-    if (!usable()) return;
+    const bool canSend = ready();
+    if (!canSend && down) return;
     const std::optional<VirtualKeymap::Stroke> stroke = keymap_->find(keysym);
     if (!stroke) {
         if (down && !std::exchange(missingKeyLogged_, true)) log("the virtual keyboard has no key for a key it was asked to type");
+        return;
+    }
+    if (!canSend) {
+        deferKeyRelease(stroke->key);
         return;
     }
     keyEvent(stroke->key, down);
@@ -335,9 +403,13 @@ void WlrootsEventOutput::key(std::uint32_t keysym, bool down) {
 }
 
 void WlrootsEventOutput::text(std::string_view utf8) {
-    if (!usable()) return;
-    forEachCodePoint(utf8, [this](char32_t cp) { typeCharacter(cp); });
-    flush();
+    if (!ready()) return;
+    // A character at a time, flushed, so that long text never outgrows the client's buffer.
+    forEachCodePoint(utf8, [this](char32_t cp) {
+        if (!ready()) return;
+        typeCharacter(cp);
+        flush();
+    });
 }
 
 void WlrootsEventOutput::typeCharacter(char32_t cp) {
@@ -348,11 +420,10 @@ void WlrootsEventOutput::typeCharacter(char32_t cp) {
     const std::optional<VirtualKeymap::Stroke> stroke = keymap_->strokeFor(keysym, changed);
     if (!stroke) return;  // logged
     if (changed && !sendKeymap()) return;
-    const std::optional<VirtualKeymap::Stroke> shift = stroke->shift ? keymap_->find(XKB_KEY_Shift_L) : std::nullopt;
-    if (shift) keyEvent(shift->key, true);
+    if (stroke->shift) keyEvent(shiftKey_, true);
     keyEvent(stroke->key, true);
     keyEvent(stroke->key, false);
-    if (shift) keyEvent(shift->key, false);
+    if (stroke->shift) keyEvent(shiftKey_, false);
 }
 
 void WlrootsEventOutput::releaseHeld() {

@@ -84,10 +84,13 @@ private:
     void releaseHeld();
     // Sends what is queued and reads what came in, without waiting; notices a lost connection.
     void flush();
-    // Waits, at most settleLimit, until the compositor has read everything we sent.
-    void settle();
+    // Waits, until the deadline at most, for the compositor to have read everything we sent.
+    void settle(std::chrono::steady_clock::time_point deadline);
+    // How long the output's end waits for the compositor, at most.
     static constexpr std::chrono::milliseconds settleLimit{500};
-    bool usable() const { return !lost_; }
+    // Whether a request may be queued now: connected, and the compositor not behind.
+    bool ready();
+    void deferKeyRelease(std::uint32_t key);
 
     wl_display* display_;
     Rect layout_;
@@ -99,10 +102,16 @@ private:
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     std::unique_ptr<VirtualKeymap> keymap_;
     xkb_state* state_ = nullptr;  // the modifiers our keys hold, as the compositor is told them
+    std::uint32_t controlKey_ = 0;  // evdev codes in our keymap
+    std::uint32_t shiftKey_ = 0;
 
     std::bitset<2> buttonsHeld_;
     std::bitset<512> keysHeld_;  // by evdev code
+    std::bitset<2> deferredButtons_;  // releases waiting for the compositor to catch up
+    std::bitset<512> deferredKeys_;
     bool lost_ = false;
+    bool congested_ = false;
+    bool congestionLogged_ = false;
     bool missingKeyLogged_ = false;
 };
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,6 +72,13 @@ public:
     // Ends the compositor, as a crash or a logout would.
     void kill() {
         if (sway_) sway_->stop(SIGKILL);
+    }
+    // Stops the compositor and lets it go on, as a compositor that hangs for a while.
+    void pause() {
+        if (sway_) sway_->signal(SIGSTOP);
+    }
+    void resume() {
+        if (sway_) sway_->signal(SIGCONT);
     }
 
     // A native GTK window (GDK_BACKEND=wayland) running `script`, fullscreen on this desktop.

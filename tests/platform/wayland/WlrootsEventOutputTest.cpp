@@ -90,20 +90,35 @@ TEST_F(WlrootsEventOutputTest, ClicksAndADragLandAtTheirPoints) {
     output_->press(MouseButton::left, {100, 100}, 1);
     output_->drag({400, 500}, 1);
     output_->release(MouseButton::left, {400, 500}, 1);
+    // The receiver counts clicks itself, from time and place.
+    for (const int clicks : {1, 2}) {
+        output_->press(MouseButton::left, {700, 300}, clicks);
+        output_->release(MouseButton::left, {700, 300}, clicks);
+    }
     expectLines({"press 1 300,200", "release 1 300,200", "press 3 1500,900", "release 3 1500,900",
-                 "press 1 100,100", "motion 400,500", "release 1 400,500"});
+                 "press 1 100,100", "motion 400,500", "release 1 400,500", "press 1 700,300", "press 1 700,300",
+                 "double 1 700,300"});
 }
 
 TEST_F(WlrootsEventOutputTest, ScrollsArriveAsWheelClicksAndSmoothly) {
     using testing::slowScroll;
     using testing::step;
-    // Fingers down a detent's worth: the wheel turns up, the content follows the fingers.
-    for (const ScrollStep& s : slowScroll(0, 60, 1)) output_->scroll(s);
-    expectLines({"scroll up", "smooth 0,-1.5"});
-    // Fingers left: the view scrolls right, positive on Wayland. GTK 3 names a discrete step to
-    // the right "left" (its own inversion); its smooth delta has the direction.
-    for (const ScrollStep& s : slowScroll(-60, 0, 1)) output_->scroll(s);
-    expectLines({"scroll left", "smooth 1.5,0"});
+    struct Row {
+        int dx;
+        int dy;
+        std::vector<std::string> lines;
+    };
+    // A detent's worth of finger travel each way: the content follows the fingers, so fingers
+    // moving down scroll up. GTK 3 names a discrete horizontal step the other way round from the
+    // protocol (its own inversion); its smooth deltas show the direction sent.
+    const Row rows[] = {{0, 60, {"scroll up", "smooth 0,-1.5"}},
+                        {0, -60, {"scroll down", "smooth 0,1.5"}},
+                        {-60, 0, {"scroll left", "smooth 1.5,0"}},
+                        {60, 0, {"scroll right", "smooth -1.5,0"}}};
+    for (const Row& row : rows) {
+        for (const ScrollStep& s : slowScroll(row.dx, row.dy, 1)) output_->scroll(s);
+        expectLines(row.lines);
+    }
     // A quarter of a detent is smooth only: no click yet.
     output_->scroll(step(0, 0, ScrollPhase::began));
     output_->scroll(step(0, -15, ScrollPhase::changed));
@@ -158,7 +173,32 @@ TEST_F(WlrootsEventOutputTest, ACompositorThatGoesAwayIsLoggedOnceAndEventsAreDr
     output_->text("x\xc3\xa9");
     EXPECT_FALSE(output_->connected());
     output_.reset();
-    EXPECT_EQ(log_.lines, std::vector<std::string>{"lost the connection to the Wayland compositor; events are dropped from now on"});
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_EQ(log_.lines[0].rfind("lost the connection to the Wayland compositor (", 0), 0u) << log_.lines[0];
+}
+
+TEST_F(WlrootsEventOutputTest, AReleaseDuringAStallArrivesOnceTheCompositorCatchesUp) {
+    output_->press(MouseButton::left, {800, 800}, 1);
+    expectLines({"press 1 800,800"});
+    desktop_->pause();
+    // Moves until the socket is full: the output drops them rather than end the connection.
+    const auto behind = [&] { return !log_.lines.empty(); };
+    for (int i = 0; i < 200000 && !behind(); ++i) output_->drag({800.0 + i % 100, 800}, 1);
+    ASSERT_TRUE(behind());
+    output_->release(MouseButton::left, {800, 800}, 1);
+    output_->press(MouseButton::right, {900, 900}, 1);  // dropped, and so is its release
+    output_->release(MouseButton::right, {900, 900}, 1);
+    desktop_->resume();
+    EXPECT_TRUE(window_->readUntil(
+        [&] {
+            output_->move({100, 100});
+            return window_->out().find("release 1 ") != std::string::npos;
+        },
+        10))
+        << window_->out();
+    EXPECT_TRUE(output_->connected());
+    EXPECT_EQ(window_->out().find("press 3"), std::string::npos);
+    EXPECT_EQ(log_.lines, std::vector<std::string>{"the Wayland compositor is not keeping up; events are dropped until it does"});
 }
 
 TEST(WlrootsEventOutputWithout, ACompositorOrItsProtocolsGivesNoOutputAndOneLine) {

@@ -23,7 +23,8 @@ void BM_WlrootsOutputMovePerEvent(benchmark::State& state) {
     }
     quorvia::logToFile = false;
     bool dropped = false;
-    quorvia::setLogObserver([&dropped](std::string_view line) { dropped = dropped || line.find("dropped") != line.npos; });
+    quorvia::setLogObserver(
+        [&dropped](std::string_view line) { dropped = dropped || line.find("dropped") != line.npos; });
     quorvia::testing::SwayDesktop desktop;
     std::unique_ptr<quorvia::WlrootsEventOutput> output;
     if (!desktop.socket().empty()) output = quorvia::WlrootsEventOutput::connect({0, 0, 1920, 1080}, desktop.socket());

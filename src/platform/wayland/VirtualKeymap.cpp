@@ -72,8 +72,8 @@ bool VirtualKeymap::make() {
         source += "key <" + spare.name + "> { [ " + name.data() + ", " + name.data() + " ] };\n";
     }
     source += "};\n};\n";
-    xkb_keymap* made = xkb_keymap_new_from_string(context_, source.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* made =
+        xkb_keymap_new_from_string(context_, source.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (made == nullptr) return false;
     char* text = xkb_keymap_get_as_string(made, XKB_KEYMAP_FORMAT_TEXT_V1);
     if (text == nullptr) {
@@ -99,8 +99,8 @@ std::optional<VirtualKeymap::Stroke> VirtualKeymap::find(std::uint32_t keysym) c
                 continue;
             }
             std::array<xkb_mod_mask_t, 8> masks{};
-            const std::size_t count = xkb_keymap_key_get_mods_for_level(keymap_, keycode, 0, level, masks.data(),
-                                                                       masks.size());
+            const std::size_t count =
+                xkb_keymap_key_get_mods_for_level(keymap_, keycode, 0, level, masks.data(), masks.size());
             for (std::size_t i = 0; i < count; ++i) {
                 if (masks[i] == 0) return Stroke{keycode - evdevOffset, false};
                 if (masks[i] == shiftMask && shiftMask != 0 && !shifted) shifted = Stroke{keycode - evdevOffset, true};

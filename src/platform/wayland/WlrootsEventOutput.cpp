@@ -28,8 +28,12 @@ constexpr std::uint32_t buttonLeft = 0x110;
 constexpr std::uint32_t buttonRight = 0x111;
 constexpr std::uint32_t evdevOffset = 8;  // XKB keycodes are evdev codes plus 8
 
-std::uint32_t buttonCode(MouseButton button) { return button == MouseButton::left ? buttonLeft : buttonRight; }
-std::size_t buttonIndex(MouseButton button) { return button == MouseButton::left ? 0 : 1; }
+std::uint32_t buttonCode(MouseButton button) {
+    return button == MouseButton::left ? buttonLeft : buttonRight;
+}
+std::size_t buttonIndex(MouseButton button) {
+    return button == MouseButton::left ? 0 : 1;
+}
 
 // The requests' time stamps: milliseconds of one monotonic clock, wrapping as the protocol's do.
 std::uint32_t now() {
@@ -40,7 +44,7 @@ std::uint32_t now() {
 }  // namespace
 
 const wl_registry_listener WlrootsEventOutput::registryListener{WlrootsEventOutput::onGlobal,
-                                                                 [](void*, wl_registry*, std::uint32_t) {}};
+                                                                [](void*, wl_registry*, std::uint32_t) {}};
 
 void WlrootsEventOutput::onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                                   std::uint32_t) {
@@ -70,7 +74,12 @@ std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std
     // The only waits: the globals once, then whether the compositor accepted our devices.
     output->registry_ = wl_display_get_registry(display);
     wl_registry_add_listener(output->registry_, &registryListener, output.get());
-    wl_display_roundtrip(display);
+    if (wl_display_roundtrip(display) < 0) {
+        log("lost the Wayland compositor while asking what it offers (" +
+            std::string(std::strerror(wl_display_get_error(display))) + ")");
+        output->lost_ = true;
+        return nullptr;
+    }
 
     const char* lacking = output->pointerManager_ == nullptr    ? "virtual pointer (zwlr_virtual_pointer_manager_v1)"
                           : output->keyboardManager_ == nullptr ? "virtual keyboard (zwp_virtual_keyboard_manager_v1)"
@@ -93,7 +102,8 @@ std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std
     output->shiftKey_ = shift->key;
 
     output->pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(output->pointerManager_, output->seat_);
-    output->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(output->keyboardManager_, output->seat_);
+    output->keyboard_ =
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(output->keyboardManager_, output->seat_);
     if (!output->sendKeymap()) return nullptr;  // logged
     if (wl_display_roundtrip(display) < 0 || wl_display_get_error(display) != 0) {
         log("the Wayland compositor refused our virtual pointer and keyboard (" +
@@ -121,10 +131,13 @@ WlrootsEventOutput::~WlrootsEventOutput() {
     const bool talking = !lost_ && !congested_;
     if (talking) releaseHeld();
     // Requests only while they can be queued; otherwise the objects are forgotten on our side.
-    if (pointer_ != nullptr) talking ? zwlr_virtual_pointer_v1_destroy(pointer_) : wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointer_));
-    if (keyboard_ != nullptr) talking ? zwp_virtual_keyboard_v1_destroy(keyboard_) : wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keyboard_));
-    if (pointerManager_ != nullptr) talking ? zwlr_virtual_pointer_manager_v1_destroy(pointerManager_) : wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointerManager_));
-    if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
+    const auto forget = [](void* proxy) { wl_proxy_destroy(static_cast<wl_proxy*>(proxy)); };
+    if (pointer_ != nullptr) talking ? zwlr_virtual_pointer_v1_destroy(pointer_) : forget(pointer_);
+    if (keyboard_ != nullptr) talking ? zwp_virtual_keyboard_v1_destroy(keyboard_) : forget(keyboard_);
+    if (pointerManager_ != nullptr) {
+        talking ? zwlr_virtual_pointer_manager_v1_destroy(pointerManager_) : forget(pointerManager_);
+    }
+    if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);  // no request
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
     if (talking) settle(deadline);
@@ -240,7 +253,8 @@ bool WlrootsEventOutput::sendKeymap() {
     if (state_ != nullptr) xkb_state_unref(state_);
     state_ = xkb_state_new(keymap_->keymap());
     for (std::size_t key = 0; key < keysHeld_.size(); ++key) {
-        if (keysHeld_.test(key)) xkb_state_update_key(state_, static_cast<xkb_keycode_t>(key + evdevOffset), XKB_KEY_DOWN);
+        if (keysHeld_.test(key))
+            xkb_state_update_key(state_, static_cast<xkb_keycode_t>(key + evdevOffset), XKB_KEY_DOWN);
     }
     return state_ != nullptr;
 }
@@ -391,7 +405,8 @@ void WlrootsEventOutput::key(std::uint32_t keysym, bool down) {
     if (!canSend && down) return;
     const std::optional<VirtualKeymap::Stroke> stroke = keymap_->find(keysym);
     if (!stroke) {
-        if (down && !std::exchange(missingKeyLogged_, true)) log("the virtual keyboard has no key for a key it was asked to type");
+        if (down && !std::exchange(missingKeyLogged_, true))
+            log("the virtual keyboard has no key for a key it was asked to type");
         return;
     }
     if (!canSend) {

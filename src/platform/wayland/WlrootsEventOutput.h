@@ -101,12 +101,12 @@ private:
     zwlr_virtual_pointer_v1* pointer_ = nullptr;
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     std::unique_ptr<VirtualKeymap> keymap_;
-    xkb_state* state_ = nullptr;  // the modifiers our keys hold, as the compositor is told them
+    xkb_state* state_ = nullptr;    // the modifiers our keys hold, as the compositor is told them
     std::uint32_t controlKey_ = 0;  // evdev codes in our keymap
     std::uint32_t shiftKey_ = 0;
 
     std::bitset<2> buttonsHeld_;
-    std::bitset<512> keysHeld_;  // by evdev code
+    std::bitset<512> keysHeld_;       // by evdev code
     std::bitset<2> deferredButtons_;  // releases waiting for the compositor to catch up
     std::bitset<512> deferredKeys_;
     bool lost_ = false;

@@ -33,12 +33,9 @@ public:
         std::ofstream(folder_ + "/config") << "output HEADLESS-1 resolution 1920x1080 position 0 0\n"
                                               "xwayland disable\n"
                                               "default_border none\n";
-        std::vector<std::string> argv{"/usr/bin/env",
-                                      "-i",
-                                      "PATH=/usr/bin:/bin",
-                                      "XDG_RUNTIME_DIR=" + folder_,
-                                      "WLR_BACKENDS=headless",
-                                      "WLR_LIBINPUT_NO_DEVICES=1",
+        std::vector<std::string> argv{"/usr/bin/env",          "-i",
+                                      "PATH=/usr/bin:/bin",    "XDG_RUNTIME_DIR=" + folder_,
+                                      "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
                                       "WLR_RENDERER=pixman"};
         if (::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");

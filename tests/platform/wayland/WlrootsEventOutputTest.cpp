@@ -95,9 +95,8 @@ TEST_F(WlrootsEventOutputTest, ClicksAndADragLandAtTheirPoints) {
         output_->press(MouseButton::left, {700, 300}, clicks);
         output_->release(MouseButton::left, {700, 300}, clicks);
     }
-    expectLines({"press 1 300,200", "release 1 300,200", "press 3 1500,900", "release 3 1500,900",
-                 "press 1 100,100", "motion 400,500", "release 1 400,500", "press 1 700,300", "press 1 700,300",
-                 "double 1 700,300"});
+    expectLines({"press 1 300,200", "release 1 300,200", "press 3 1500,900", "release 3 1500,900", "press 1 100,100",
+                 "motion 400,500", "release 1 400,500", "press 1 700,300", "press 1 700,300", "double 1 700,300"});
 }
 
 TEST_F(WlrootsEventOutputTest, ScrollsArriveAsWheelClicksAndSmoothly) {
@@ -198,7 +197,8 @@ TEST_F(WlrootsEventOutputTest, AReleaseDuringAStallArrivesOnceTheCompositorCatch
         << window_->out();
     EXPECT_TRUE(output_->connected());
     EXPECT_EQ(window_->out().find("press 3"), std::string::npos);
-    EXPECT_EQ(log_.lines, std::vector<std::string>{"the Wayland compositor is not keeping up; events are dropped until it does"});
+    EXPECT_EQ(log_.lines,
+              std::vector<std::string>{"the Wayland compositor is not keeping up; events are dropped until it does"});
 }
 
 TEST(WlrootsEventOutputWithout, ACompositorOrItsProtocolsGivesNoOutputAndOneLine) {

@@ -181,7 +181,7 @@ void WlrootsEventOutput::flush() {
 
 // The client library ends the connection when a request finds its buffer full, so while the
 // compositor is behind nothing is queued: a press is dropped (its release then has nothing to
-// let go), a release is kept in deferred_ and sent once the compositor has caught up.
+// let go), a release waits in deferredButtons_ or deferredKeys_ until the compositor has caught up.
 bool WlrootsEventOutput::ready() {
     if (lost_) return false;
     if (!congested_) return true;

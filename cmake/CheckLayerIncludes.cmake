@@ -4,7 +4,7 @@
 # together in src/entry only). Run by the build before the layer compiles.
 #   cmake -DLAYER=name [-DOWN=folder] -DFILES="a.cpp|b.h" -DSTAMP=file -P CheckLayerIncludes.cmake
 if(OWN)
-  set(others qt linux x11 atspi sim)
+  set(others qt linux x11 atspi wayland sim)
   list(REMOVE_ITEM others ${OWN})
   string(REPLACE ";" "|" others "${others}")
   set(forbidden "\"platform/(${others})/")
@@ -12,7 +12,8 @@ if(OWN)
 else()
   set(forbidden
     "<Q[A-Za-z]*>" "<Qt[A-Za-z]*/" "<X11/" "<linux/" "<libudev.h>" "<libevdev/" "<atspi/" "<dbus/"
-    "\"platform/(qt|linux|x11|atspi)/")
+    "<wayland-" "<xkbcommon/"
+    "\"platform/(qt|linux|x11|atspi|wayland)/")
   set(what "platform headers")
 endif()
 string(REPLACE "|" ";" FILES "${FILES}")

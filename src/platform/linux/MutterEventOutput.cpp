@@ -169,6 +169,9 @@ DBusConnection* openBus(const std::string& address, std::string& why) {
     return nullptr;
 }
 
+// A scroll's points as the axis counts them, the other way round; no zero is negative.
+double against(std::int32_t points) { return points == 0 ? 0.0 : -static_cast<double>(points); }
+
 int buttonCode(MouseButton button) { return button == MouseButton::left ? BTN_LEFT : BTN_RIGHT; }
 std::size_t buttonIndex(MouseButton button) { return button == MouseButton::left ? 0 : 1; }
 
@@ -466,8 +469,7 @@ void MutterEventOutput::wheel(const ScrollStep& step, const WheelTurn&) {
     if (step.dx == 0 && step.dy == 0 && !ends) return;
     motion(step.at);
     // Fingers moving down pull the content down: the view scrolls up, a negative axis value.
-    notify("NotifyPointerAxis", -static_cast<double>(step.dx), -static_cast<double>(step.dy),
-           axisSourceFinger | (ends ? axisFinish : 0u));
+    notify("NotifyPointerAxis", against(step.dx), against(step.dy), axisSourceFinger | (ends ? axisFinish : 0u));
 }
 
 void MutterEventOutput::zoom(std::int32_t detents, Point at) {

@@ -209,21 +209,30 @@ TEST_F(MutterEventOutputTest, ADisplayChangeDuringADragLetsGoAndRecordsTheNewDis
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
-TEST_F(MutterEventOutputTest, MutterGoingAwayIsSaidOnceAndNothingBreaks) {
+TEST_F(MutterEventOutputTest, MutterGoingAwayIsSaidOnceAndItsReturnGetsANewSession) {
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     ASSERT_NO_FATAL_FAILURE(startOutput());
     output->press(MouseButton::left, {100, 100}, 1);
     expectLines({"press 1 100,100"});
     ASSERT_GT(mutter->stop(SIGKILL), -1);
     EXPECT_TRUE(EventLoop::runUntil([&] { return !output->live(); }, 10));
-    EventLoop::runUntil([] { return false; }, 0.5);
     output->drag({200, 200}, 1);
     output->release(MouseButton::left, {200, 200}, 1);
     output->text("a");
     EventLoop::runUntil([] { return false; }, 0.2);
-    output.reset();
-    ASSERT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(log.lines[0], "mutter left the session bus; events are dropped until it is back");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"mutter left the session bus; events are dropped until it is back"}));
+
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    read = 0;
+    EXPECT_TRUE(EventLoop::runUntil([&] { return output->live(); }, 10));
+    EXPECT_EQ(log.lines.back(), "mutter is back; posting through a new GNOME remote desktop session");
+    output->move({300, 300});
+    EventLoop::runUntil([] { return false; }, 0.3);
+    output->press(MouseButton::left, {310, 300}, 1);
+    output->release(MouseButton::left, {310, 300}, 1);
+    expectLines({"press 1 310,300", "release 1 310,300"});
+    EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(MutterEventOutputTest, ABusWithoutMutterGivesNoOutputAndOneLine) {

@@ -38,8 +38,9 @@ struct MessageUnref {
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
 // One append per argument type of the notifications.
+// libdbus ends the process on a string that is not UTF-8: such a name is refused here.
 bool append(DBusMessageIter& it, const char* value) {
-    return dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &value) != 0;
+    return dbus_validate_utf8(value, nullptr) && dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &value) != 0;
 }
 bool append(DBusMessageIter& it, const std::string& value) { return append(it, value.c_str()); }
 bool append(DBusMessageIter& it, double value) { return dbus_message_iter_append_basic(&it, DBUS_TYPE_DOUBLE, &value) != 0; }
@@ -242,7 +243,9 @@ std::optional<std::string> MutterEventOutput::startSession() {
     Message created = call(connection_, remoteDesktopName, remoteDesktopPath, remoteDesktopName, "CreateSession",
                            noArguments, why);
     if (!created) return why;
+    // An empty path is a malformed answer; libdbus would end the process on any call to it.
     const std::string session = objectPath(created.get());
+    if (session.empty()) return std::string("CreateSession: no session in the answer");
     // From here on a failure ends the half-made session; mutter would end it with the connection.
     const auto abandon = [&](std::string reason) {
         Message stop(dbus_message_new_method_call(remoteDesktopName, session.c_str(), remoteDesktopSession, "Stop"));
@@ -265,8 +268,8 @@ std::optional<std::string> MutterEventOutput::startSession() {
     Message cast = call(
         connection_, screenCastName, screenCastPath, screenCastName, "CreateSession",
         [&](DBusMessageIter& args) { return appendOptions(args, "remote-desktop-session-id", sessionId); }, why);
-    if (!cast) return abandon(why);
-    const std::string screenCast = objectPath(cast.get());
+    const std::string screenCast = cast ? objectPath(cast.get()) : std::string();
+    if (screenCast.empty()) return abandon(cast ? "CreateSession: no screen-cast session in the answer" : why);
 
     std::vector<MonitorStream> monitors;
     for (const MonitorOutline& outline : outlines_) {
@@ -274,10 +277,11 @@ std::optional<std::string> MutterEventOutput::startSession() {
         Message recorded = call(
             connection_, screenCastName, screenCast, screenCastSession, "RecordMonitor",
             [&](DBusMessageIter& args) { return append(args, outline.connector) && appendOptions(args); }, why);
-        if (!recorded) {
-            log("cannot record display " + outline.connector + " (" + why + "); the pointer does not reach it");
+        if (recorded) monitor.stream = objectPath(recorded.get());
+        if (monitor.stream.empty()) {
+            log("cannot record display " + outline.connector + " (" + (recorded ? "no stream in the answer" : why) +
+                "); the pointer does not reach it");
         } else {
-            monitor.stream = objectPath(recorded.get());
             // The stream's pixels are the monitor's physical ones where the desktop scales.
             Message parameters = call(
                 connection_, screenCastName, monitor.stream, properties, "Get",

@@ -198,6 +198,7 @@ std::unique_ptr<MutterEventOutput> MutterEventOutput::create(const std::string& 
         log("cannot post through GNOME's remote desktop (" + *failed + ")");
         return nullptr;
     }
+    output->dispatch();
     return output;
 }
 
@@ -326,6 +327,7 @@ void MutterEventOutput::setMonitors(std::vector<MonitorOutline> monitors) {
             "); events are dropped until mutter is back");
         waitingForMutter_ = true;
     }
+    dispatch();
 }
 
 // ---- what the bus says ------------------------------------------------------------------------
@@ -369,6 +371,13 @@ void MutterEventOutput::lost(std::string_view line) {
 void MutterEventOutput::dispatch() {
     if (busLost_) return;
     if (!dbus_connection_read_write(connection_, 0)) busLost_ = true;
+    handle();
+    // Signals that came while a new session was being made were read with its answers, and the
+    // socket will not say so again.
+    while (!busLost_ && dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_DATA_REMAINS) handle();
+}
+
+void MutterEventOutput::handle() {
     while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     if (busLost_) {

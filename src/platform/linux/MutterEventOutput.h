@@ -103,6 +103,8 @@ private:
     // The filter of incoming messages (inside, as it needs libdbus's types): notes what happened,
     // and dispatch() acts on it afterwards.
     struct Filter;
+    // Runs the filter over what was read, then acts on what it noted.
+    void handle();
     void lost(std::string_view line);
 
     DBusConnection* connection_;

@@ -6,8 +6,8 @@
 // active layout itself, and drops a keysym that layout lacks (it says so in its own log). Scrolls
 // are smooth finger scrolls in points, the scroll ending with the finish flag so that a client can
 // glide on its own; a pinch is Ctrl held from its start to its end around discrete wheel steps,
-// which every client reads as zoom. A scroll sends no wheel steps besides: mutter turns each step into a scroll of its own, so
-// the content would move twice.
+// which every client reads as zoom. A scroll sends no wheel steps besides: mutter turns each step
+// into a scroll of its own, so the content would move twice.
 //
 // Every notification is sent without asking for a reply, on a connection of our own, so posting
 // never waits on the compositor; only making a session waits, bounded. The session belongs to that

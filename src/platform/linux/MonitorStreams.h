@@ -17,9 +17,9 @@
 namespace quorvia {
 
 struct MonitorStream {
-    std::string connector;  // "Meta-0", "DP-1"
-    Rect points;            // the monitor in global points
-    std::string stream;     // the stream's object path; empty while none records it
+    std::string connector;      // "Meta-0", "DP-1"
+    Rect points;                // the monitor in global points
+    std::string stream;         // the stream's object path; empty while none records it
     double pixelsPerPoint = 1;  // the stream's pixels across the monitor's points
 };
 

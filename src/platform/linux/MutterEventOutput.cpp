@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -42,8 +41,12 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 bool append(DBusMessageIter& it, const char* value) {
     return dbus_validate_utf8(value, nullptr) && dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &value) != 0;
 }
-bool append(DBusMessageIter& it, const std::string& value) { return append(it, value.c_str()); }
-bool append(DBusMessageIter& it, double value) { return dbus_message_iter_append_basic(&it, DBUS_TYPE_DOUBLE, &value) != 0; }
+bool append(DBusMessageIter& it, const std::string& value) {
+    return append(it, value.c_str());
+}
+bool append(DBusMessageIter& it, double value) {
+    return dbus_message_iter_append_basic(&it, DBUS_TYPE_DOUBLE, &value) != 0;
+}
 bool append(DBusMessageIter& it, std::int32_t value) {
     return dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &value) != 0;
 }
@@ -92,8 +95,8 @@ Message call(DBusConnection* connection, const char* destination, const std::str
     }
     DBusError error;
     dbus_error_init(&error);
-    Message reply(dbus_connection_send_with_reply_and_block(connection, message.get(),
-                                                            MutterEventOutput::callTimeoutMs, &error));
+    Message reply(
+        dbus_connection_send_with_reply_and_block(connection, message.get(), MutterEventOutput::callTimeoutMs, &error));
     if (!reply) {
         why = std::string(method) + ": " + (error.message != nullptr ? error.message : "no answer");
         dbus_error_free(&error);
@@ -171,10 +174,16 @@ DBusConnection* openBus(const std::string& address, std::string& why) {
 }
 
 // A scroll's points as the axis counts them, the other way round; no zero is negative.
-double against(std::int32_t points) { return points == 0 ? 0.0 : -static_cast<double>(points); }
+double against(std::int32_t points) {
+    return points == 0 ? 0.0 : -static_cast<double>(points);
+}
 
-int buttonCode(MouseButton button) { return button == MouseButton::left ? BTN_LEFT : BTN_RIGHT; }
-std::size_t buttonIndex(MouseButton button) { return button == MouseButton::left ? 0 : 1; }
+int buttonCode(MouseButton button) {
+    return button == MouseButton::left ? BTN_LEFT : BTN_RIGHT;
+}
+std::size_t buttonIndex(MouseButton button) {
+    return button == MouseButton::left ? 0 : 1;
+}
 
 }  // namespace
 
@@ -209,8 +218,8 @@ MutterEventOutput::MutterEventOutput(DBusConnection* connection, std::vector<Mon
     dbus_connection_add_filter(connection_, &Filter::heard, this, nullptr);
     // Watched before the first session exists, so that no loss goes unseen; the rules are sent
     // without waiting for the bus to confirm them.
-    dbus_bus_add_match(connection_,
-                       "type='signal',interface='org.gnome.Mutter.RemoteDesktop.Session',member='Closed'", nullptr);
+    dbus_bus_add_match(connection_, "type='signal',interface='org.gnome.Mutter.RemoteDesktop.Session',member='Closed'",
+                       nullptr);
     dbus_bus_add_match(connection_,
                        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                        "member='NameOwnerChanged',arg0='org.gnome.Mutter.RemoteDesktop'",
@@ -241,8 +250,8 @@ MutterEventOutput::~MutterEventOutput() {
 
 std::optional<std::string> MutterEventOutput::startSession() {
     std::string why;
-    Message created = call(connection_, remoteDesktopName, remoteDesktopPath, remoteDesktopName, "CreateSession",
-                           noArguments, why);
+    Message created =
+        call(connection_, remoteDesktopName, remoteDesktopPath, remoteDesktopName, "CreateSession", noArguments, why);
     if (!created) return why;
     // An empty path is a malformed answer; libdbus would end the process on any call to it.
     const std::string session = objectPath(created.get());
@@ -462,7 +471,9 @@ void MutterEventOutput::releaseHeld() {
     buttonsHeld_.reset();
 }
 
-void MutterEventOutput::move(Point p) { motion(p); }
+void MutterEventOutput::move(Point p) {
+    motion(p);
+}
 
 void MutterEventOutput::press(MouseButton which, Point p, int) {
     motion(p);
@@ -474,11 +485,13 @@ void MutterEventOutput::release(MouseButton which, Point p, int) {
     button(which, false);
 }
 
-void MutterEventOutput::drag(Point p, int) { motion(p); }
+void MutterEventOutput::drag(Point p, int) {
+    motion(p);
+}
 
 void MutterEventOutput::wheel(const ScrollStep& step, const WheelTurn&) {
-    const bool ends = step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled ||
-                      step.momentum == MomentumPhase::end;
+    const bool ends =
+        step.phase == ScrollPhase::ended || step.phase == ScrollPhase::cancelled || step.momentum == MomentumPhase::end;
     if (step.dx == 0 && step.dy == 0 && !ends) return;
     motion(step.at);
     // Fingers moving down pull the content down: the view scrolls up, a negative axis value.
@@ -499,7 +512,9 @@ void MutterEventOutput::pinchBegan(Point at) {
     keysym(keysym::controlL, true);
 }
 
-void MutterEventOutput::pinchEnded() { keysym(keysym::controlL, false); }
+void MutterEventOutput::pinchEnded() {
+    keysym(keysym::controlL, false);
+}
 
 // ---- keys -------------------------------------------------------------------------------------
 
@@ -513,13 +528,16 @@ void MutterEventOutput::shortcut(const Shortcut& shortcut, bool down) {
     }
 }
 
-void MutterEventOutput::key(std::uint32_t sym, bool down) { keysym(sym, down); }
+void MutterEventOutput::key(std::uint32_t sym, bool down) {
+    keysym(sym, down);
+}
 
 void MutterEventOutput::text(std::string_view utf8) {
     forEachCodePoint(utf8, [this](char32_t cp) {
         if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return;  // control characters have keys of their own
         // Latin-1 keysyms are the code points; the others are 0x01000000 plus the code point.
-        const std::uint32_t sym = cp < 0x100 ? static_cast<std::uint32_t>(cp) : 0x01000000u | static_cast<std::uint32_t>(cp);
+        const std::uint32_t sym =
+            cp < 0x100 ? static_cast<std::uint32_t>(cp) : 0x01000000u | static_cast<std::uint32_t>(cp);
         keysym(sym, true);
         keysym(sym, false);
     });

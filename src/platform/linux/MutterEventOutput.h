@@ -113,8 +113,8 @@ private:
     std::unique_ptr<QSocketNotifier> writable_;
     std::vector<MonitorOutline> outlines_;
     std::vector<MonitorStream> monitors_;
-    std::string session_;        // the remote-desktop session's object path; empty while none runs
-    std::string screenCast_;     // its screen-cast session's
+    std::string session_;     // the remote-desktop session's object path; empty while none runs
+    std::string screenCast_;  // its screen-cast session's
     std::optional<Point> lastPoint_;
 
     std::bitset<2> buttonsHeld_;

@@ -1,12 +1,12 @@
 // Global points into the streams of a GNOME session: the monitor that shows the point, its stream's
 // pixels, and the nearest monitor for a point on none.
-#include "platform/linux/MonitorStreams.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#include "platform/linux/MonitorStreams.h"
 
 namespace quorvia {
 namespace {

@@ -1,7 +1,5 @@
 // The GNOME output against the real compositor: a headless mutter with PipeWire on a private
 // session bus, and a native GTK window filling its one monitor that prints what it receives.
-#include "platform/linux/MutterEventOutput.h"
-
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +18,7 @@
 
 #include "events/DesktopShortcuts.h"
 #include "input/InputTestSupport.h"
+#include "platform/linux/MutterEventOutput.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/qt/EventLoop.h"
 #include "support/Needs.h"
@@ -51,15 +50,17 @@ protected:
         for (const char* tool : {"/usr/bin/mutter", "/usr/bin/pipewire", "/usr/bin/dbus-daemon"}) {
             QUORVIA_NEEDS(::access(tool, X_OK) == 0, tool);
         }
-        QUORVIA_NEEDS(std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\")' 2>/dev/null") == 0,
-                      "/usr/bin/python3 with python3-gi and GTK 3");
+        QUORVIA_NEEDS(
+            std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\")' 2>/dev/null") == 0,
+            "/usr/bin/python3 with python3-gi and GTK 3");
         EventLoop::ensureApplication();
         std::string pattern = (fs::temp_directory_path() / "quorvia-mutter-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         ::chmod(dir.c_str(), 0700);  // the runtime folder of the session
-        bus = std::make_unique<Subprocess>(std::vector<std::string>{
-            "/usr/bin/env", "XDG_RUNTIME_DIR=" + dir, "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
+        bus = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
+                                                                    "/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                                    "--print-address"});
         ASSERT_TRUE(bus->waitForOut("\n")) << bus->err();
         address = bus->out().substr(0, bus->out().find('\n'));
     }
@@ -74,8 +75,9 @@ protected:
 
     // A program of the desktop session, with its arguments.
     std::vector<std::string> inSession(const std::vector<std::string>& program) const {
-        std::vector<std::string> command{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir, "DBUS_SESSION_BUS_ADDRESS=" + address,
-                                         "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
+        std::vector<std::string> command{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
+                                         "DBUS_SESSION_BUS_ADDRESS=" + address, "GSETTINGS_BACKEND=memory",
+                                         "NO_AT_BRIDGE=1"};
         command.insert(command.end(), program.begin(), program.end());
         return command;
     }
@@ -83,15 +85,15 @@ protected:
     // Mutter with its one virtual monitor, PipeWire beside it, and the window filling the monitor.
     void startDesktop() {
         pipewire = std::make_unique<Subprocess>(inSession({"/usr/bin/pipewire"}));
-        mutter = std::make_unique<Subprocess>(inSession(
-            {"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1920x1080",
-                        std::string("--wayland-display=") + wayland}));
+        mutter = std::make_unique<Subprocess>(
+            inSession({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1920x1080",
+                       std::string("--wayland-display=") + wayland}));
         // Mutter takes its bus names once its compositor is up.
         ASSERT_TRUE(mutter->readUntil([&] { return hasOwner(address, "org.gnome.Mutter.RemoteDesktop"); }, 30))
             << mutter->err();
-        window = std::make_unique<Subprocess>(inSession(
-            {std::string("WAYLAND_DISPLAY=") + wayland, "GDK_BACKEND=wayland", "/usr/bin/python3",
-                        QUORVIA_EVENT_WINDOW_GTK}));
+        window =
+            std::make_unique<Subprocess>(inSession({std::string("WAYLAND_DISPLAY=") + wayland, "GDK_BACKEND=wayland",
+                                                    "/usr/bin/python3", QUORVIA_EVENT_WINDOW_GTK}));
         ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
     }
 
@@ -220,7 +222,8 @@ TEST_F(MutterEventOutputTest, MutterGoingAwayIsSaidOnceAndItsReturnGetsANewSessi
     output->release(MouseButton::left, {200, 200}, 1);
     output->text("a");
     EventLoop::runUntil([] { return false; }, 0.2);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"mutter left the session bus; events are dropped until it is back"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"mutter left the session bus; events are dropped until it is back"}));
 
     window.reset();
     ASSERT_NO_FATAL_FAILURE(startDesktop());

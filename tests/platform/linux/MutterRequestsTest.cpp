@@ -41,8 +41,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "quorvia-standin-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        bus = std::make_unique<Subprocess>(std::vector<std::string>{
-            "/usr/bin/env", "XDG_RUNTIME_DIR=" + dir, "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
+        bus = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
+                                                                    "/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                                    "--print-address"});
         ASSERT_TRUE(bus->waitForOut("\n")) << bus->err();
         address = bus->out().substr(0, bus->out().find('\n'));
     }
@@ -82,7 +83,8 @@ protected:
         DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
         ASSERT_NE(connection, nullptr);
         ASSERT_TRUE(dbus_bus_register(connection, nullptr));
-        DBusMessage* message = dbus_message_new_method_call("org.gnome.Mutter.RemoteDesktop", "/test", "org.quorvia.Test", "Close");
+        DBusMessage* message =
+            dbus_message_new_method_call("org.gnome.Mutter.RemoteDesktop", "/test", "org.quorvia.Test", "Close");
         DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, message, 5000, nullptr);
         EXPECT_NE(reply, nullptr);
         if (reply != nullptr) dbus_message_unref(reply);
@@ -107,11 +109,11 @@ TEST_F(MutterRequestsTest, EachOperationSendsItsNotificationsWithoutAskingForARe
     ASSERT_NO_FATAL_FAILURE(startStandIn());
     auto output = MutterEventOutput::create(address, twoMonitors);
     ASSERT_NE(output, nullptr);
-    EXPECT_EQ(callsUntil("Start"),
-              (std::vector<std::string>{"CreateSession /org/gnome/Mutter/RemoteDesktop/Session/s1",
-                                        "ScreenCast.CreateSession id1",
-                                        std::string("RecordMonitor Meta-0 ") + firstScreen,
-                                        std::string("RecordMonitor DP-2 ") + secondScreen, "Start"}));
+    EXPECT_EQ(
+        callsUntil("Start"),
+        (std::vector<std::string>{"CreateSession /org/gnome/Mutter/RemoteDesktop/Session/s1",
+                                  "ScreenCast.CreateSession id1", std::string("RecordMonitor Meta-0 ") + firstScreen,
+                                  std::string("RecordMonitor DP-2 ") + secondScreen, "Start"}));
 
     struct Row {
         const char* name;
@@ -182,11 +184,11 @@ TEST_F(MutterRequestsTest, EachOperationSendsItsNotificationsWithoutAskingForARe
     output->press(MouseButton::left, {10, 10}, 1);
     output->key(keysym::shiftL, true);
     output.reset();
-    EXPECT_EQ(callsUntil("Stop noreply"),
-              (std::vector<std::string>{motion(firstScreen, "10", "10"), "NotifyPointerButton 272 True noreply",
-                                        "NotifyKeyboardKeysym 65505 True noreply",
-                                        "NotifyKeyboardKeysym 65505 False noreply",
-                                        "NotifyPointerButton 272 False noreply", "Stop noreply"}));
+    EXPECT_EQ(
+        callsUntil("Stop noreply"),
+        (std::vector<std::string>{motion(firstScreen, "10", "10"), "NotifyPointerButton 272 True noreply",
+                                  "NotifyKeyboardKeysym 65505 True noreply", "NotifyKeyboardKeysym 65505 False noreply",
+                                  "NotifyPointerButton 272 False noreply", "Stop noreply"}));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
@@ -218,7 +220,8 @@ TEST_F(MutterRequestsTest, ASessionTheDesktopClosesIsSaidOnceAndANewOneTakesOver
     closeSession();
     // Read on the event loop, as in the driver.
     EXPECT_EQ(callsUntil("Start").front(), "CreateSession /org/gnome/Mutter/RemoteDesktop/Session/s2");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"the GNOME remote desktop session was closed; posting through a new one"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"the GNOME remote desktop session was closed; posting through a new one"}));
     // The closed session took its keys with it: nothing is let go twice.
     output->key(keysym::shiftL, false);
     output->move({10, 10});

@@ -9,7 +9,9 @@ void WheelOutput::scroll(const ScrollStep& step) {
 }
 
 void WheelOutput::magnify(double value, GesturePhase phase, Point at) {
+    if (phase == GesturePhase::began) pinchBegan(at);
     if (const std::int32_t detents = detents_.magnify(value, phase); detents != 0) zoom(detents, at);
+    if (phase == GesturePhase::ended || phase == GesturePhase::cancelled) pinchEnded();
 }
 
 void WheelOutput::rotate(double, GesturePhase, Point) {

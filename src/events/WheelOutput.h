@@ -30,6 +30,11 @@ private:
     // Ctrl held down around the vertical wheel turned `detents` (never 0; positive is up, zooming
     // in), with the pointer at `at`.
     virtual void zoom(std::int32_t detents, Point at) = 0;
+    // A pinch begins, and ends or is cancelled, around its zooms: for a back end that holds Ctrl
+    // for the whole pinch, where a modifier sent just before the wheel can reach the application
+    // after it.
+    virtual void pinchBegan(Point /*at*/) {}
+    virtual void pinchEnded() {}
 
     WheelDetents detents_;
     std::string_view noRotationLine_;

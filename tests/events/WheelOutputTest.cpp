@@ -33,9 +33,11 @@ public:
     struct Zoom {
         std::int32_t detents = 0;
         Point at;
+        int openPinches = 0;  // pinches begun and not ended when the zoom came
     };
     std::vector<WheelTurn> turns;  // one per scroll step
     std::vector<Zoom> zooms;
+    int openPinches = 0;
 
     // Sums of the turns so far.
     WheelTurn total() const {
@@ -59,7 +61,9 @@ public:
 
 private:
     void wheel(const ScrollStep&, const WheelTurn& turn) override { turns.push_back(turn); }
-    void zoom(std::int32_t detents, Point at) override { zooms.push_back({detents, at}); }
+    void zoom(std::int32_t detents, Point at) override { zooms.push_back({detents, at, openPinches}); }
+    void pinchBegan(Point) override { ++openPinches; }
+    void pinchEnded() override { --openPinches; }
 };
 
 using testing::operator+;
@@ -148,6 +152,9 @@ TEST(WheelOutput, APinchIsCtrlWithTheWheelPerTenthOfMagnification) {
         SCOPED_TRACE(row.name);
         out.zooms.clear();
         out.magnify(row.value, row.phase, {300, 200});
+        // Every zoom lies within its pinch's beginning and end.
+        const bool ends = row.phase == GesturePhase::ended || row.phase == GesturePhase::cancelled;
+        EXPECT_EQ(out.openPinches, ends ? 0 : 1);
         if (row.detents == 0) {
             EXPECT_TRUE(out.zooms.empty());
             continue;
@@ -155,6 +162,7 @@ TEST(WheelOutput, APinchIsCtrlWithTheWheelPerTenthOfMagnification) {
         ASSERT_EQ(out.zooms.size(), 1u);
         EXPECT_EQ(out.zooms[0].detents, row.detents);
         EXPECT_EQ(out.zooms[0].at, (Point{300, 200}));
+        EXPECT_EQ(out.zooms[0].openPinches, 1);
     }
     EXPECT_TRUE(out.turns.empty());
 }

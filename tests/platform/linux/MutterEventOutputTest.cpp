@@ -1,0 +1,250 @@
+// The GNOME output against the real compositor: a headless mutter with PipeWire on a private
+// session bus, and a native GTK window filling its one monitor that prints what it receives.
+#include <dbus/dbus.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "events/DesktopShortcuts.h"
+#include "input/InputTestSupport.h"
+#include "platform/linux/MutterEventOutput.h"
+#include "platform/linux/Subprocess.h"
+#include "platform/qt/EventLoop.h"
+#include "support/Needs.h"
+#include "support/ScrollSteps.h"
+
+namespace quorvia {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Subprocess;
+
+constexpr const char* wayland = "quorvia-mutter-0";
+const std::vector<MonitorOutline> oneMonitor{{"Meta-0", {0, 0, 1920, 1080}}};
+
+// Whether the bus at `address` has an owner for `name` yet, asked on a connection of the test's.
+bool hasOwner(const std::string& address, const char* name) {
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
+    if (connection == nullptr) return false;
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    const bool owned = dbus_bus_register(connection, nullptr) && dbus_bus_name_has_owner(connection, name, nullptr);
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+    return owned;
+}
+
+class MutterEventOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/mutter", "/usr/bin/pipewire", "/usr/bin/dbus-daemon"}) {
+            QUORVIA_NEEDS(::access(tool, X_OK) == 0, tool);
+        }
+        QUORVIA_NEEDS(
+            std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\")' 2>/dev/null") == 0,
+            "/usr/bin/python3 with python3-gi and GTK 3");
+        EventLoop::ensureApplication();
+        std::string pattern = (fs::temp_directory_path() / "quorvia-mutter-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        ::chmod(dir.c_str(), 0700);  // the runtime folder of the session
+        bus = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
+                                                                    "/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                                    "--print-address"});
+        ASSERT_TRUE(bus->waitForOut("\n")) << bus->err();
+        address = bus->out().substr(0, bus->out().find('\n'));
+    }
+    void TearDown() override {
+        output.reset();
+        window.reset();
+        mutter.reset();
+        pipewire.reset();
+        bus.reset();
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // A program of the desktop session, with its arguments.
+    std::vector<std::string> inSession(const std::vector<std::string>& program) const {
+        std::vector<std::string> command{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
+                                         "DBUS_SESSION_BUS_ADDRESS=" + address, "GSETTINGS_BACKEND=memory",
+                                         "NO_AT_BRIDGE=1"};
+        command.insert(command.end(), program.begin(), program.end());
+        return command;
+    }
+
+    // Mutter with its one virtual monitor, PipeWire beside it, and the window filling the monitor.
+    void startDesktop() {
+        pipewire = std::make_unique<Subprocess>(inSession({"/usr/bin/pipewire"}));
+        mutter = std::make_unique<Subprocess>(
+            inSession({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1920x1080",
+                       std::string("--wayland-display=") + wayland}));
+        // Mutter takes its bus names once its compositor is up.
+        ASSERT_TRUE(mutter->readUntil([&] { return hasOwner(address, "org.gnome.Mutter.RemoteDesktop"); }, 30))
+            << mutter->err();
+        window =
+            std::make_unique<Subprocess>(inSession({std::string("WAYLAND_DISPLAY=") + wayland, "GDK_BACKEND=wayland",
+                                                    "/usr/bin/python3", QUORVIA_EVENT_WINDOW_GTK}));
+        ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
+    }
+
+    // The output, with the pointer moved once (the first event after the session starts can come
+    // before the window has the pointer), then a click that gives the window the keyboard.
+    void startOutput() {
+        output = MutterEventOutput::create(address, oneMonitor);
+        ASSERT_NE(output, nullptr) << (log.lines.empty() ? "" : log.lines.back());
+        output->move({5, 5});
+        EventLoop::runUntil([] { return false; }, 0.3);
+        output->press(MouseButton::left, {5, 5}, 1);
+        output->release(MouseButton::left, {5, 5}, 1);
+        expectLines({"press 1 5,5", "release 1 5,5"});
+    }
+
+    // Waits until the window printed `expected` as consecutive lines after what was read before.
+    void expectLines(const std::vector<std::string>& expected) {
+        std::string wanted;
+        for (const std::string& line : expected) wanted += line + "\n";
+        const bool seen = window->readUntil(
+            [&] {
+                EventLoop::runUntil([] { return false; }, 0.01);
+                return window->out().find(wanted, read) != std::string::npos;
+            },
+            10);
+        EXPECT_TRUE(seen) << "expected:\n" << wanted << "got:\n" << window->out().substr(read);
+        if (seen) read = window->out().find(wanted, read) + wanted.size();
+    }
+    // What the window printed since the last expectation.
+    std::string rest() { return window->out().substr(read); }
+
+    testing::LogRecorder log;
+    std::string dir;
+    std::string address;
+    std::unique_ptr<Subprocess> bus;
+    std::unique_ptr<Subprocess> pipewire;
+    std::unique_ptr<Subprocess> mutter;
+    std::unique_ptr<Subprocess> window;
+    std::unique_ptr<MutterEventOutput> output;
+    std::size_t read = 0;
+};
+
+TEST_F(MutterEventOutputTest, ClicksAndDragsLandWhereTheyAreSent) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(startOutput());
+    output->press(MouseButton::left, {300.4, 200}, 1);
+    output->release(MouseButton::left, {300.4, 200}, 1);
+    expectLines({"press 1 300,200", "release 1 300,200"});
+    output->press(MouseButton::right, {1919, 1079}, 1);
+    output->release(MouseButton::right, {1919, 1079}, 1);
+    expectLines({"press 3 1919,1079", "release 3 1919,1079"});
+    // GTK merges motion it has not handled yet, so each step is awaited, as a finger takes its
+    // time between them.
+    output->press(MouseButton::left, {100, 100}, 1);
+    expectLines({"press 1 100,100"});
+    output->drag({150, 120}, 1);
+    expectLines({"drag 150,120"});
+    output->drag({400, 300}, 1);
+    output->release(MouseButton::left, {400, 300}, 1);
+    expectLines({"drag 400,300", "release 1 400,300"});
+    EXPECT_EQ(output->lastPoint(), (Point{400, 300}));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST_F(MutterEventOutputTest, ScrollsZoomsShortcutsAndTextArriveWithTheirModifiers) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(startOutput());
+    // Fingers moving down 30 points pull the content down: the window scrolls up by 30 of its
+    // pixels, which GTK counts in tenths.
+    for (const ScrollStep& step : testing::slowScroll(0, 30, 1)) output->scroll(step);
+    for (const ScrollStep& step : testing::slowScroll(-20, 0, 1)) output->scroll(step);
+    expectLines({"smooth 0.000,-3.000 none"});
+    expectLines({"smooth 2.000,0.000 none"});
+    // A pinch out by 0.2 is Ctrl with two wheel clicks up; in by 0.1, one down. The steps come a
+    // frame apart, as from the fingers.
+    const auto frame = [] { EventLoop::runUntil([] { return false; }, 0.016); };
+    output->magnify(0, GesturePhase::began, {500, 500});
+    frame();
+    output->magnify(0.2, GesturePhase::changed, {500, 500});
+    frame();
+    output->magnify(-0.1, GesturePhase::changed, {500, 500});
+    frame();
+    output->magnify(0, GesturePhase::ended, {500, 500});
+    expectLines({"wheel up ctrl", "smooth 0.000,-1.000 ctrl", "wheel up ctrl", "smooth 0.000,-1.000 ctrl"});
+    expectLines({"wheel down ctrl"});
+    expectLines({"keyup Control_L ctrl"});
+    const Shortcut& chord = DesktopShortcuts::forDesktop("GNOME")[Shortcut::Action::back];  // Alt+Left
+    output->shortcut(chord, true);
+    output->shortcut(chord, false);
+    expectLines({"keydown Alt_L none", "keydown Left alt", "keyup Left alt", "keyup Alt_L alt"});
+    output->text("aZ!");
+    expectLines({"keydown a none", "keyup a none", "keydown Shift_L none", "keydown Z shift", "keyup Z shift",
+                 "keyup Shift_L shift", "keydown Shift_L none", "keydown exclam shift"});
+    output->key(keysym::backSpace, true);
+    output->key(keysym::backSpace, false);
+    expectLines({"keydown BackSpace none", "keyup BackSpace none"});
+    EXPECT_EQ(rest().find("ctrl"), std::string::npos) << "Ctrl was left down:\n" << rest();
+}
+
+TEST_F(MutterEventOutputTest, ADisplayChangeDuringADragLetsGoAndRecordsTheNewDisplays) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(startOutput());
+    output->press(MouseButton::left, {100, 100}, 1);
+    expectLines({"press 1 100,100"});
+    output->drag({200, 100}, 1);
+    expectLines({"drag 200,100"});
+    output->setMonitors(oneMonitor);
+    expectLines({"release 1 200,100"});
+    ASSERT_TRUE(output->live());
+    output->move({600, 400});
+    EventLoop::runUntil([] { return false; }, 0.3);
+    output->press(MouseButton::left, {600, 400}, 1);
+    output->release(MouseButton::left, {600, 400}, 1);
+    expectLines({"press 1 600,400", "release 1 600,400"});
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST_F(MutterEventOutputTest, MutterGoingAwayIsSaidOnceAndItsReturnGetsANewSession) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(startOutput());
+    output->press(MouseButton::left, {100, 100}, 1);
+    expectLines({"press 1 100,100"});
+    ASSERT_GT(mutter->stop(SIGKILL), -1);
+    EXPECT_TRUE(EventLoop::runUntil([&] { return !output->live(); }, 10));
+    output->drag({200, 200}, 1);
+    output->release(MouseButton::left, {200, 200}, 1);
+    output->text("a");
+    EventLoop::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"mutter left the session bus; events are dropped until it is back"}));
+
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    read = 0;
+    EXPECT_TRUE(EventLoop::runUntil([&] { return output->live(); }, 10));
+    EXPECT_EQ(log.lines.back(), "mutter is back; posting through a new GNOME remote desktop session");
+    output->move({300, 300});
+    EventLoop::runUntil([] { return false; }, 0.3);
+    output->press(MouseButton::left, {310, 300}, 1);
+    output->release(MouseButton::left, {310, 300}, 1);
+    expectLines({"press 1 310,300", "release 1 310,300"});
+    EXPECT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
+}
+
+TEST_F(MutterEventOutputTest, ABusWithoutMutterGivesNoOutputAndOneLine) {
+    EXPECT_EQ(MutterEventOutput::create(address, oneMonitor), nullptr);
+    EXPECT_EQ(MutterEventOutput::create("", oneMonitor), nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("cannot post through GNOME's remote desktop (CreateSession: ", 0), 0) << log.lines[0];
+    EXPECT_EQ(log.lines[1], "cannot post through GNOME's remote desktop (no session bus)");
+}
+
+}  // namespace
+}  // namespace quorvia

@@ -96,9 +96,10 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("quorvia-latency-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     QtScheduler scheduler;
-    QtDisplays displays = sessionDisplays();
+    const DesktopSession session{DesktopSession::Kind::x11, {}};
+    QtDisplays displays = sessionDisplays(session);
     const DesktopShortcuts& shortcuts = DesktopShortcuts::forDesktop("");
-    const std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, displays, "");  // XTest
+    const std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(session, shortcuts, displays, "");  // XTest
     if (!desktop) {
         std::fprintf(stderr, "cannot post to %s\n", std::getenv("DISPLAY"));
         return 2;
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
                                             .menu = menu,
                                             .host = host,
                                             .pointer = desktop->pointer(),
-                                            .cursor = &desktop->cursor(),
+                                            .cursor = desktop->cursor(),
                                             .configFile = folder / "config.json",
                                             .logFile = folder / "log"});
     delegate.launch();

@@ -39,7 +39,8 @@ AppDelegate::AppDelegate(const Ports& ports)
                             .registerAgent = [&agent = ports.agent.get()] { agent.registerAgent(); },
                             .requests = ports.requests,
                             .flag = &ports.setupFlag.get(),
-                            .scheduler = &ports.scheduler}),
+                            .scheduler = &ports.scheduler,
+                            .postingAdvice = ports.postingAdvice}),
       ownWindows_(ports.windows ? ports.windows(*this) : nullptr),
       windows_(ownWindows_ ? *ownWindows_ : AppWindows::none()),
       menu_(ports.menu, ports.displays),
@@ -105,7 +106,7 @@ void AppDelegate::startInput() {
     // Asked before the start, so that a program started behind another user's session takes
     // nothing of theirs.
     if (!ports_.session.get().watch([this](bool now) { sessionChanged(now); })) input_.setSessionActive(false);
-    input_.start();
+    input_.start(!ports_.postingAdvice.empty());
 }
 
 void AppDelegate::startWatcher() {

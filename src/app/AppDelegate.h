@@ -92,6 +92,10 @@ public:
         CalibrationSurface* calibration = nullptr;  // none: no calibration
         OverlaySurface* overlay = nullptr;          // none: no touch circles
         KeyboardPanel* keyboard = nullptr;          // none: no on-screen keyboard
+        // What the user would enable for touches to reach the desktop, where nothing can post them
+        // (the output drops everything): the touch screens are then left to the desktop, and the
+        // setup window's access step says it. Empty where the output posts.
+        std::string postingAdvice = {};
         // The settings file and the log; empty means Config::url() and logPath().
         std::filesystem::path configFile;
         std::filesystem::path logFile;

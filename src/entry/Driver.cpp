@@ -17,6 +17,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/BackgroundAgent.h"
+#include "app/DesktopSession.h"
 #include "entry/DesktopPorts.h"
 #include "entry/SessionDisplays.h"
 #include "platform/linux/LinuxAgentEnvironment.h"
@@ -60,11 +61,6 @@ bool catchTerminationSignals() {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
     return true;
-}
-
-bool hasX11Session() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
 }
 
 // A termination signal quits the event loop in order; nothing when the signals cannot be caught.
@@ -113,15 +109,18 @@ std::function<std::unique_ptr<AppWindows>(AppDelegate&)> qtWindows(QtAppHost& ho
 }  // namespace
 
 int runDriver(int argc, char** argv) {
-    if (!hasX11Session()) {
+    const DesktopSession session = DesktopSession::fromEnvironment();
+    if (session.kind == DesktopSession::Kind::none) {
         std::cout << Brand::name()
-                  << " needs an X11 desktop session to drive a touch screen (DISPLAY is not set).\n"
+                  << " needs a desktop session to drive a touch screen (neither WAYLAND_DISPLAY nor DISPLAY is set).\n"
                      "These tools work without one: --describe, --decode, --replay, --capture, --fuzz,\n"
                      "--check-device; see --help.\n";
         return 0;
     }
-    // The driver is an X11 program even where a Wayland session also offers X11.
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Qt draws where the session's input goes: in a Wayland session never on Xwayland, whose
+    // windows and requests only X clients see.
+    const bool wayland = session.kind == DesktopSession::Kind::wayland;
+    ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
     // Before Qt exists: its tray, theme and accessibility bridge ask for the session bus as they start.
     if (!forbidSessionBusAutolaunch()) log("no session bus; accessibility is off and none is started");
     QApplication app(argc, argv);
@@ -135,16 +134,18 @@ int runDriver(int argc, char** argv) {
         return 0;
     }
 
+    log(std::string("desktop session: ") + std::string(session.kindName()) +
+        (session.desktop.empty() ? std::string() : " (" + session.desktop + ")"));
     QtScheduler scheduler;
-    QtDisplays displays = sessionDisplays();
-    const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
-    std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(shortcuts, displays);
+    QtDisplays displays = sessionDisplays(session);
+    const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment(wayland);
+    std::unique_ptr<DesktopPorts> desktop = DesktopPorts::open(session, shortcuts, displays);
     if (!desktop) {
         log("no way to post input to this session; " + Brand::name() + " cannot run");
         return 1;
     }
     LinuxHidDevices hid;
-    LogindSeatSession session;
+    LogindSeatSession seat;
     QtStatusMenu menu;
     QtAppHost host;
     QtCalibrationWindow calibration;
@@ -163,20 +164,21 @@ int runDriver(int argc, char** argv) {
                            .agent = agent,
                            .probes = desktop->probes(),
                            .setupFlag = setupFlag,
-                           .session = session,
+                           .session = seat,
                            .windows = qtWindows(host),
                            .pointer = desktop->pointer(),
                            .doubleClickInterval = desktop->doubleClickInterval(),
-                           .cursor = &desktop->cursor(),
-                           .launcher = &desktop->launcher(),
+                           .cursor = desktop->cursor(),
+                           .launcher = desktop->launcher(),
                            .requests = &requests,
-                           .tap = &desktop->tap(),
+                           .tap = desktop->tap(),
                            .calibration = &calibration,
                            .overlay = &overlay,
                            .keyboard = &keyboard,
+                           .postingAdvice = desktop->postingAdvice(),
                            .configFile = {},
                            .logFile = {}});
-    // Neither XTest nor a uinput device can carry a rotation.
+    // None of the outputs can carry a rotation.
     delegate.settingsModel().setUnavailable(&Config::rotate, noRotationReason);
 
     SingleInstance instance;

@@ -46,14 +46,14 @@ ReplaySession::ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, S
       printer_(out_),
       opens_(out_),
       poster_(scheduler, desktop != nullptr ? desktop->output() : printer_, records_, shortcuts,
-              desktop != nullptr ? &desktop->launcher() : &opens_,
+              desktop != nullptr ? desktop->launcher() : &opens_,
               desktop != nullptr ? desktop->doubleClickInterval() : DoubleClickInterval::standard()),
-      cursor_(desktop != nullptr ? &desktop->cursor() : nullptr, desktop == nullptr),
+      cursor_(desktop != nullptr ? desktop->cursor() : nullptr, desktop == nullptr),
       engine_(config, mapper_, poster_, cursor_, scheduler, desktop != nullptr ? desktop->pointer() : Pointer::none()) {
     if (!mapper_.displayID) mapper_.useFakeBounds(madeUpBounds);
     engine_.scrollableAt = [scrollable](Point) { return scrollable; };
-    if (desktop != nullptr) {
-        watcher_.emplace(desktop->tap(), scheduler, records_);
+    if (desktop != nullptr && desktop->tap() != nullptr) {
+        watcher_.emplace(*desktop->tap(), scheduler, records_);
         watcher_->onRealMouse = [this](const std::string& what) { engine_.realMouseUsed(what); };
         watcher_->start();
     }
@@ -154,19 +154,21 @@ int replayMain(const std::string& path, bool scrollable, std::ostream& out, bool
 
     // The desktop's displays when there is a desktop; a headless platform's made-up screen does
     // not count, so without a desktop the replay uses the made-up bounds.
-    const bool desktop = ensureGuiApplication();
+    const DesktopSession desktopSession = DesktopSession::fromEnvironment();
+    const bool wayland = desktopSession.kind == DesktopSession::Kind::wayland;
+    const bool desktop = ensureGuiApplication(wayland);
     QtScheduler scheduler;
-    QtDisplays displays = sessionDisplays();
-    const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment();
+    QtDisplays displays = sessionDisplays(desktopSession);
+    const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment(wayland);
     std::unique_ptr<DesktopPorts> ports;
     if (post) {
         if (desktop) {
-            ports = DesktopPorts::open(shortcuts, displays);
+            ports = DesktopPorts::open(desktopSession, shortcuts, displays);
         } else {
-            log("no X display to post to; desktop output is off");
+            log("no desktop to post to; desktop output is off");
         }
-        if (!ports) {
-            // The log has said why: no display, or neither uinput nor XTest.
+        if (!ports || !ports->posts()) {
+            // The log has said why: no display, or no way to post in this session.
             out << "cannot post: this session takes no posted input\n";
             return 1;
         }

@@ -48,7 +48,7 @@ public:
     // With `desktop` the events are posted through its ports (which must outlive the session)
     // instead of printed.
     ReplaySession(std::vector<ReplayFrame> frames, bool scrollable, Scheduler& scheduler, const DisplayPort* displays,
-                  std::ostream& out, const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment(),
+                  std::ostream& out, const DesktopShortcuts& shortcuts = DesktopShortcuts::fromEnvironment(false),
                   const Config& config = defaultConfig(), DesktopPorts* desktop = nullptr);
 
     // Prints the header and schedules the frames, each at its offset from the first, and the end

@@ -38,8 +38,9 @@ std::string usageText() {
            "Tools print results on standard output and log lines on standard error; they exit 0 on\n"
            "success and 1 on a failure they detect.\n"
            "\n"
-           "Without a mode the desktop driver starts: it needs an X11 session, runs once per user,\n"
-           "lives in the system tray and quits a few seconds after the last touch screen goes.\n";
+           "Without a mode the desktop driver starts: it needs an X11 or a Wayland session, runs once\n"
+           "per user, lives in the system tray and quits a few seconds after the last touch screen\n"
+           "goes.\n";
 }
 
 }  // namespace quorvia

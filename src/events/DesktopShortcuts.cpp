@@ -11,19 +11,33 @@ namespace {
 
 using Chords = std::array<std::string_view, Shortcut::actionCount>;
 
+enum class Sessions { any, wayland };
+
 struct Row {
     std::string_view desktop;
+    Sessions sessions;
     Chords chords;  // in Shortcut::Action order; empty text binds nothing
 };
 
 // The desktops' documented defaults. Order: next and previous workspace, overview, windows of the
-// current application, back, forward, show desktop, application launcher.
-constexpr std::array<Row, 4> rows{{
-    {"GNOME", {"Super+Page Down", "Super+Page Up", "Super", "Super", "Alt+Left", "Alt+Right", "Super+D", "Super+A"}},
-    {"KDE", {"Meta+Ctrl+Right", "Meta+Ctrl+Left", "Meta+W", "Ctrl+F7", "Alt+Left", "Alt+Right", "Meta+D", "Alt+F1"}},
-    {"XFCE", {"Ctrl+Alt+Right", "Ctrl+Alt+Left", "Super", "Super", "Alt+Left", "Alt+Right", "Ctrl+Alt+D", "Alt+F3"}},
+// current application, back, forward, show desktop, application launcher. A Wayland row comes
+// before the same desktop's row for every session. The last row is the common one.
+constexpr std::array<Row, 6> rows{{
+    // GNOME's own settings on Wayland: "Hide all normal windows" has no default key there.
+    {"GNOME", Sessions::wayland,
+     {"Super+Page Down", "Super+Page Up", "Super", "Super", "Alt+Left", "Alt+Right", "", "Super+A"}},
+    {"GNOME", Sessions::any,
+     {"Super+Page Down", "Super+Page Up", "Super", "Super", "Alt+Left", "Alt+Right", "Super+D", "Super+A"}},
+    {"KDE", Sessions::any,
+     {"Meta+Ctrl+Right", "Meta+Ctrl+Left", "Meta+W", "Ctrl+F7", "Alt+Left", "Alt+Right", "Meta+D", "Alt+F1"}},
+    {"XFCE", Sessions::any,
+     {"Ctrl+Alt+Right", "Ctrl+Alt+Left", "Super", "Super", "Alt+Left", "Alt+Right", "Ctrl+Alt+D", "Alt+F3"}},
+    // sway's shipped configuration binds workspaces by number only and has no overview or
+    // desktop to show; Super+D runs its menu.
+    {"sway", Sessions::wayland, {"", "", "", "", "Alt+Left", "Alt+Right", "", "Super+D"}},
     // Cinnamon, MATE, no desktop at all: no application finder to open.
-    {"other", {"Ctrl+Alt+Right", "Ctrl+Alt+Left", "Super", "Super", "Alt+Left", "Alt+Right", "Ctrl+Alt+D", ""}},
+    {"other", Sessions::any,
+     {"Ctrl+Alt+Right", "Ctrl+Alt+Left", "Super", "Super", "Alt+Left", "Alt+Right", "Ctrl+Alt+D", ""}},
 }};
 
 constexpr std::array<std::string_view, Shortcut::actionCount> actionWords{
@@ -102,7 +116,7 @@ DesktopShortcuts::DesktopShortcuts(std::string_view desktop, const Chords& chord
     }
 }
 
-const DesktopShortcuts& DesktopShortcuts::forDesktop(std::string_view currentDesktop) {
+const DesktopShortcuts& DesktopShortcuts::forDesktop(std::string_view currentDesktop, bool wayland) {
     static const std::vector<std::unique_ptr<DesktopShortcuts>> tables = [] {
         std::vector<std::unique_ptr<DesktopShortcuts>> built;
         for (const Row& row : rows) built.emplace_back(new DesktopShortcuts(row.desktop, row.chords));
@@ -112,7 +126,8 @@ const DesktopShortcuts& DesktopShortcuts::forDesktop(std::string_view currentDes
         const std::size_t colon = currentDesktop.find(':');
         const std::string_view name = currentDesktop.substr(0, colon);
         for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-            if (equalFolded(name, rows[i].desktop)) return *tables[i];
+            const bool sessionFits = rows[i].sessions == Sessions::any || wayland;
+            if (sessionFits && equalFolded(name, rows[i].desktop)) return *tables[i];
         }
         if (colon == std::string_view::npos) break;
         currentDesktop.remove_prefix(colon + 1);
@@ -120,9 +135,9 @@ const DesktopShortcuts& DesktopShortcuts::forDesktop(std::string_view currentDes
     return *tables.back();
 }
 
-const DesktopShortcuts& DesktopShortcuts::fromEnvironment() {
+const DesktopShortcuts& DesktopShortcuts::fromEnvironment(bool wayland) {
     const char* value = std::getenv("XDG_CURRENT_DESKTOP");
-    return forDesktop(value != nullptr ? value : "");
+    return forDesktop(value != nullptr ? value : "", wayland);
 }
 
 }  // namespace quorvia

@@ -16,15 +16,16 @@ namespace quorvia {
 class DesktopShortcuts {
 public:
     // The table for a colon-separated XDG_CURRENT_DESKTOP value ("ubuntu:GNOME"): the first name
-    // with a row wins, case-insensitively; otherwise the common row. Tables live for the process.
-    static const DesktopShortcuts& forDesktop(std::string_view currentDesktop);
+    // with a row wins, case-insensitively; otherwise the common row. In a Wayland session a
+    // desktop's Wayland row wins over its row for every session. Tables live for the process.
+    static const DesktopShortcuts& forDesktop(std::string_view currentDesktop, bool wayland = false);
     // forDesktop() of this process's XDG_CURRENT_DESKTOP.
-    static const DesktopShortcuts& fromEnvironment();
+    static const DesktopShortcuts& fromEnvironment(bool wayland);
 
-    // The row's desktop: "GNOME", "KDE", "XFCE" or "other".
+    // The row's desktop: "GNOME", "KDE", "XFCE", "sway" or "other".
     std::string_view desktop() const { return desktop_; }
-    // The shortcut for an action; its keys are empty where the desktop binds nothing (only the
-    // launcher, on desktops without an application finder).
+    // The shortcut for an action; its keys are empty where the desktop binds nothing by default
+    // (the poster then says so once and posts nothing).
     const Shortcut& operator[](Shortcut::Action action) const { return shortcuts_[static_cast<int>(action)]; }
 
     // "Ctrl+Alt+Right" as keysyms, or nothing when a key name is unknown or there are too many.

@@ -134,6 +134,14 @@ void EventPoster::type(std::string_view text) {
 void EventPoster::press(Shortcut::Action action) {
     finishClick();
     const Shortcut& shortcut = shortcuts_[action];
+    if (shortcut.keys.empty()) {
+        const auto index = static_cast<std::size_t>(action);
+        if (!unboundSaid_.test(index)) {
+            unboundSaid_.set(index);
+            log(std::string(shortcut.name) + " has no default key on this desktop; nothing is posted");
+        }
+        return;
+    }
     output_.shortcut(shortcut, true);
     output_.shortcut(shortcut, false);
 }

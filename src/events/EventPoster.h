@@ -12,6 +12,7 @@
 // One poster is shared by every touch screen's engine, so click counting spans all screens.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,6 +121,9 @@ private:
     };
     std::optional<Release> owed_;
     Timer releaseTimer_;
+
+    // Actions already said to have no key on this desktop: once each is enough.
+    std::bitset<Shortcut::actionCount> unboundSaid_;
 };
 
 }  // namespace quorvia

@@ -48,7 +48,7 @@ TouchInput::~TouchInput() {
     devices_.setClient({});
 }
 
-bool TouchInput::start() {
+bool TouchInput::start(bool shared) {
     if (allowList_.restricted()) {
         // A list whose strings are all malformed allows nothing: no device is wanted.
         std::string entries;
@@ -69,15 +69,17 @@ bool TouchInput::start() {
         .report = [this](HidDevice device, std::span<const std::uint8_t> report) { inputReport(device, report); },
     });
 
-    const std::error_code seized = devices_.open(HidAccess::exclusive);
-    if (!seized) {
-        log("touch screens opened exclusively");
-        return true;
+    if (!shared) {
+        const std::error_code seized = devices_.open(HidAccess::exclusive);
+        if (!seized) {
+            log("touch screens opened exclusively");
+            return true;
+        }
+        log("exclusive open refused (" + seized.message() + "); sharing the touch screen with the desktop");
     }
-    log("exclusive open refused (" + seized.message() + "); sharing the touch screen with the desktop");
-    const std::error_code shared = devices_.open(HidAccess::shared);
-    if (!shared) return true;
-    log("cannot open touch screens: " + shared.message() + " (permission to read /dev/hidraw*?)");
+    const std::error_code opened = devices_.open(HidAccess::shared);
+    if (!opened) return true;
+    log("cannot open touch screens: " + opened.message() + " (permission to read /dev/hidraw*?)");
     return false;
 }
 

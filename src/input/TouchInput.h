@@ -71,9 +71,10 @@ public:
     // True when a screen was added, false when it was removed.
     std::function<void(const Screen& screen, bool added)> onDeviceChange;
 
-    // Tells the port which devices it wants and opens it. False only when the port cannot be
-    // opened at all. Called once, after the callbacks are set.
-    bool start();
+    // Tells the port which devices it wants and opens it: exclusively if it can, unless `shared`
+    // (where nothing can post the touches, the desktop keeps seeing the screen). False only when
+    // the port cannot be opened at all. Called once, after the callbacks are set.
+    bool start(bool shared = false);
 
     // The desktop session this program serves went to the background (another user's session is
     // in front at the seat) or came back. While it is away the touch screens are let go, each

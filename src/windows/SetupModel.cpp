@@ -19,6 +19,9 @@ void SetupModel::refresh() {
     State next = state_;
     if (ports_.accessibilityEnabled) next.accessibility = ports_.accessibilityEnabled();
     if (ports_.touchScreensReadable) next.inputMonitoring = ports_.touchScreensReadable();
+    // Reading the screen is not enough where its touches cannot be posted.
+    next.postingAdvice = ports_.postingAdvice;
+    if (!next.postingAdvice.empty()) next.inputMonitoring = false;
     if (ports_.autoStartEnabled) next.autoStart = ports_.autoStartEnabled();
     std::tie(next.touchName, next.displayName) = touchStatus();
     setState(next);

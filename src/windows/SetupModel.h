@@ -32,17 +32,21 @@ public:
         PermissionRequests* requests = nullptr;
         SetupFlag* flag = nullptr;
         Scheduler* scheduler = nullptr;
+        // What the desktop must offer before touches can reach it; empty where they do.
+        std::string postingAdvice = {};
     };
 
     struct State {
         bool accessibility = false;    // the accessibility bus is on
-        bool inputMonitoring = false;  // the touch screens can be read
+        bool inputMonitoring = false;  // the touch screens can be read and their touches posted
         bool autoStart = false;        // the start-on-plug-in agent is in place
         std::optional<std::string> touchName;    // the connected touch screens, comma-separated
         std::optional<std::string> displayName;  // the primary touch screen's display
         // Why the last "Install Access Rule" did not install it, and what to run instead.
         std::string accessRuleAdvice;
         std::string accessRuleCommand;
+        // What this desktop lacks for touches to reach it; empty where they do.
+        std::string postingAdvice = {};
         bool allDone() const { return accessibility && inputMonitoring && autoStart; }
         bool operator==(const State&) const = default;
     };

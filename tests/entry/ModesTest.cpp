@@ -112,15 +112,17 @@ TEST(ProgramEntryTest, AModeWithoutItsOperandsPrintsUsageToStandardErrorWithStat
     }
 }
 
-// Without arguments the driver starts; without an X11 session it says what works instead.
+// Without arguments the driver starts; without a desktop session it says what works instead.
 TEST(ProgramEntryTest, NoArgumentsWithoutADisplayExplainsTheDriverAndExits0) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display != nullptr ? display : "";
-    ::unsetenv("DISPLAY");
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+        ::unsetenv(name);
+    }
     const testing::RunResult r = runQuorvia({});
-    if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("needs an X11 desktop session"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("needs a desktop session"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--replay"), std::string::npos);
 }
 

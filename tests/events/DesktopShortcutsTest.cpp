@@ -2,6 +2,7 @@
 // XDG_CURRENT_DESKTOP, and the names say the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,44 @@ namespace {
 
 using Action = Shortcut::Action;
 
-TEST(DesktopShortcuts, EveryRowBindsEveryActionToKeysItKnows) {
-    for (const char* desktop : {"GNOME", "KDE", "XFCE", ""}) {
-        SCOPED_TRACE(desktop);
-        const DesktopShortcuts& table = DesktopShortcuts::forDesktop(desktop);
+TEST(DesktopShortcuts, EveryRowBindsWhatItsDesktopBindsAndNothingElse) {
+    // Which actions a row leaves unbound: the desktop has no default key for them.
+    struct Row {
+        const char* desktop;
+        bool wayland;
+        std::vector<Action> unbound;
+    };
+    const std::vector<Row> rows = {
+        {"GNOME", false, {}},
+        {"GNOME", true, {Action::showDesktop}},
+        {"KDE", false, {}},
+        {"XFCE", false, {}},
+        {"sway", true, {Action::spaceRight, Action::spaceLeft, Action::missionControl, Action::appExpose,
+                        Action::showDesktop}},
+        {"", false, {Action::launcher}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.desktop) + (row.wayland ? " on Wayland" : ""));
+        const DesktopShortcuts& table = DesktopShortcuts::forDesktop(row.desktop, row.wayland);
         for (int i = 0; i < Shortcut::actionCount; ++i) {
             const Shortcut& s = table[static_cast<Action>(i)];
             EXPECT_EQ(s.action, static_cast<Action>(i));
-            // Only the launcher may be unbound, and only on the common row.
-            const bool mayBeEmpty = s.action == Action::launcher && table.desktop() == "other";
-            EXPECT_EQ(s.keys.empty(), mayBeEmpty) << s.name;
+            const bool unbound = std::find(row.unbound.begin(), row.unbound.end(), s.action) != row.unbound.end();
+            EXPECT_EQ(s.keys.empty(), unbound) << s.name;
         }
     }
+}
+
+TEST(DesktopShortcuts, AWaylandSessionTakesItsDesktopsWaylandRowWhereThereIsOne) {
+    const DesktopShortcuts& gnomeX11 = DesktopShortcuts::forDesktop("GNOME", false);
+    const DesktopShortcuts& gnomeWayland = DesktopShortcuts::forDesktop("ubuntu:GNOME", true);
+    EXPECT_NE(&gnomeX11, &gnomeWayland);
+    EXPECT_EQ(gnomeWayland.desktop(), "GNOME");
+    EXPECT_EQ(&DesktopShortcuts::forDesktop("KDE", true), &DesktopShortcuts::forDesktop("KDE", false));
+    EXPECT_EQ(DesktopShortcuts::forDesktop("sway", true).desktop(), "sway");
+    EXPECT_EQ(DesktopShortcuts::forDesktop("sway", true)[Action::launcher].name, "application launcher (Super+D)");
+    // sway runs only on Wayland; an X11 session naming it has none of its keys.
+    EXPECT_EQ(DesktopShortcuts::forDesktop("sway", false).desktop(), "other");
 }
 
 TEST(DesktopShortcuts, ChosenByTheFirstKnownDesktopNameIgnoringCase) {

@@ -307,6 +307,20 @@ TEST_F(EventPosterTest, PressTypesTheDesktopsChordDownThenUp) {
     EXPECT_EQ(kdeOutput.posted.at(0).shortcut.name, "next workspace (Meta+Ctrl+Right)");
 }
 
+TEST_F(EventPosterTest, AnActionTheDesktopBindsNoKeyToSaysSoOnceAndPostsNothing) {
+    test::LogCapture log;
+    SimEventOutput swayOutput;
+    EventPoster sway(scheduler, swayOutput, records, DesktopShortcuts::forDesktop("sway", true));
+    sway.press(Action::missionControl);
+    sway.press(Action::missionControl);
+    sway.press(Action::showDesktop);
+    EXPECT_TRUE(swayOutput.posted.empty());
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"overview has no default key on this desktop; nothing is posted",
+                                                   "show desktop has no default key on this desktop; nothing is posted"}));
+    sway.press(Action::back);
+    EXPECT_EQ(swayOutput.posted.size(), 2u);
+}
+
 TEST_F(EventPosterTest, TheLauncherPathOpensTheDesktopsLauncher) {
     test::LogCapture log;
     poster.openApp(std::string(EventPoster::launcherPath));

@@ -161,13 +161,13 @@ std::unique_ptr<UinputEventOutput> UinputEventOutput::open(Rect desktop,
         fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        log("cannot open " + path + " (" + reason(errno) + "); using XTest");
+        log("cannot open " + path + " (" + reason(errno) + ")");
         return nullptr;
     }
     auto output = std::make_unique<UinputEventOutput>(fd, desktop);
     int failure = 0;
     if (const char* failed = createDevice(fd, output->maxX_, output->maxY_, failure)) {
-        log("cannot set up a virtual pointer on " + path + " (" + failed + ": " + reason(failure) + "); using XTest");
+        log("cannot set up a virtual pointer on " + path + " (" + failed + ": " + reason(failure) + ")");
         return nullptr;  // closes the descriptor; nothing was created, nothing is held
     }
     output->created_ = true;
@@ -244,6 +244,7 @@ std::int32_t UinputEventOutput::axis(double point, double origin, std::int32_t m
 // receiver moves first, then presses, as for a mouse that moves and clicks at once.
 void UinputEventOutput::pointer(Point p, int button, int value) {
     Frames frames;
+    lastPoint_ = p;
     frames.add(EV_ABS, ABS_X, axis(p.x, desktop_.x, maxX_));
     frames.add(EV_ABS, ABS_Y, axis(p.y, desktop_.y, maxY_));
     if (button >= 0) frames.add(EV_KEY, buttonCodes[static_cast<std::size_t>(button)], value);

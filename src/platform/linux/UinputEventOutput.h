@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,8 @@ public:
     // The displays changed: positions are taken relative to the new bounding box. A new size
     // makes the device again (what is held is released first), as its axes' ranges are fixed.
     void setDesktop(Rect desktop);
-
+    // Where the pointer was last sent: where a Wayland compositor cannot be asked.
+    std::optional<Point> lastPoint() const { return lastPoint_; }
 
 private:
     class Frames;
@@ -82,6 +84,7 @@ private:
     bool created_ = false;       // a device of ours to destroy
     bool guardSigpipe_ = false;  // a pipe or socket, whose lost reader raises SIGPIPE
     Rect desktop_;
+    std::optional<Point> lastPoint_;
     std::int32_t maxX_;
     std::int32_t maxY_;
 

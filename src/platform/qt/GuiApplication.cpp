@@ -23,20 +23,20 @@ bool headlessPlatform(std::string_view platform) {
 
 }  // namespace
 
-bool ensureGuiApplication() {
+bool ensureGuiApplication(bool wayland) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         return qobject_cast<QGuiApplication*>(app) != nullptr &&
                !headlessPlatform(QGuiApplication::platformName().toStdString());
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if ((platform != nullptr && headlessPlatform(platform)) || (!named("DISPLAY") && !named("WAYLAND_DISPLAY"))) {
+    if ((platform != nullptr && headlessPlatform(platform)) || !named(wayland ? "WAYLAND_DISPLAY" : "DISPLAY")) {
         EventLoop::ensureApplication();
         return false;
     }
     // A display server that is named but unreachable (a stale DISPLAY over ssh, say) would make
     // Qt abort the process; with a fallback list it goes on headless and we use made-up bounds.
     if (platform == nullptr || platform[0] == '\0') {
-        qputenv("QT_QPA_PLATFORM", named("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen");
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;offscreen" : "xcb;offscreen");
     }
     // Qt keeps references to argc and argv for the application's lifetime.
     static int argc = 1;

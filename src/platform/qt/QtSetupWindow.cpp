@@ -164,8 +164,11 @@ void QtSetupWindow::showState() {
         step->mark->setKind(done ? Symbol::Kind::done : Symbol::Kind::open);
         step->action->setVisible(!done);
     }
-    accessAdvice_->setText(QString::fromStdString(state.accessRuleAdvice));
-    accessAdvice_->setVisible(!state.accessRuleAdvice.empty());
+    const std::string advice = state.postingAdvice.empty() || state.accessRuleAdvice.empty()
+                                   ? state.postingAdvice + state.accessRuleAdvice
+                                   : state.postingAdvice + "\n" + state.accessRuleAdvice;
+    accessAdvice_->setText(QString::fromStdString(advice));
+    accessAdvice_->setVisible(!advice.empty());
     accessCommand_->setText(QString::fromStdString(state.accessRuleCommand));
     accessCommand_->setVisible(!state.accessRuleCommand.empty());
     if (state.touchName) {

@@ -262,6 +262,7 @@ bool WlrootsEventOutput::sendKeymap() {
 // ---- pointer ----------------------------------------------------------------------------------
 
 void WlrootsEventOutput::motion(Point p) {
+    lastPoint_ = p;
     const AbsolutePosition at = absolutePosition(p, layout_);
     zwlr_virtual_pointer_v1_motion_absolute(pointer_, now(), at.x, at.y, at.xExtent, at.yExtent);
     zwlr_virtual_pointer_v1_frame(pointer_);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "events/WheelOutput.h"
@@ -61,6 +62,8 @@ public:
     // first, as the point it was pressed at may be gone.
     void setLayout(Rect layout);
 
+    // Where the pointer was last sent: a Wayland client cannot ask the compositor.
+    std::optional<Point> lastPoint() const { return lastPoint_; }
     // False once the compositor has gone: everything is dropped.
     bool connected() const { return !lost_; }
 
@@ -94,6 +97,7 @@ private:
 
     wl_display* display_;
     Rect layout_;
+    std::optional<Point> lastPoint_;
     wl_registry* registry_ = nullptr;
     wl_seat* seat_ = nullptr;
     zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;

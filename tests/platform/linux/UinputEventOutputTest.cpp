@@ -384,9 +384,9 @@ TEST(UinputEventOutputOpenTest, ANodeThatIsNoUinputDeviceGivesNothingAndOneLine)
     };
     const Row rows[] = {
         {"/nonexistent-quorvia/uinput",
-         "cannot open /nonexistent-quorvia/uinput (no such file or directory); using XTest"},
+         "cannot open /nonexistent-quorvia/uinput (no such file or directory)"},
         {file,
-         "cannot set up a virtual pointer on " + file + " (UI_SET_EVBIT: inappropriate ioctl for device); using XTest"},
+         "cannot set up a virtual pointer on " + file + " (UI_SET_EVBIT: inappropriate ioctl for device)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

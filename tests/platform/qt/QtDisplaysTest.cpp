@@ -35,6 +35,8 @@
 namespace quorvia {
 namespace {
 
+const DesktopSession x11Session{DesktopSession::Kind::x11, {}};
+
 // One GUI application for the whole test program, on the offscreen platform with two made-up
 // screens: a laptop panel and an external monitor to its right.
 QGuiApplication* guiApplication() {
@@ -130,7 +132,7 @@ protected:
 
     // The mapper's choice on this server, for a touch screen of `touchSizeMM`.
     std::string choice(const Config& config, std::optional<SizeMM> touchSizeMM) {
-        QtDisplays port = sessionDisplays();
+        QtDisplays port = sessionDisplays(x11Session);
         DisplayMapper mapper(config, port);
         mapper.touchSizeMM = touchSizeMM;
         logs.lines.clear();
@@ -148,7 +150,7 @@ protected:
 
 TEST_F(QtDisplaysOnX11Test, SizeQtMakesUpFromTheDpiCountsAsUnknown) {
     startQt();
-    const std::vector<Display> list = sessionDisplays().displays();
+    const std::vector<Display> list = sessionDisplays(x11Session).displays();
     ASSERT_EQ(list.size(), 1u);
     const QSizeF madeUp = QGuiApplication::primaryScreen()->physicalSize();
     EXPECT_GT(madeUp.width(), 0) << "Qt makes a size up";
@@ -168,7 +170,7 @@ TEST_F(QtDisplaysOnX11Test, MonitorsCarryTheirOwnSizesAndPointBoundsFromMapperTo
     startQt("2");
     EXPECT_EQ(X11Scale::pixelsPerPoint(), 2);
 
-    const std::vector<Display> list = sessionDisplays().displays();
+    const std::vector<Display> list = sessionDisplays(x11Session).displays();
     const Display* other = named(list, "OTHER");
     const Display* touch = named(list, "TOUCH");
     const Display* squashed = named(list, "SQUASHED");
@@ -182,7 +184,7 @@ TEST_F(QtDisplaysOnX11Test, MonitorsCarryTheirOwnSizesAndPointBoundsFromMapperTo
 
     // The touch screen's size picks its monitor over the one first in line; its far corner lands
     // on the monitor's last pixel through a pointer at the desktop's scale.
-    QtDisplays port = sessionDisplays();
+    QtDisplays port = sessionDisplays(x11Session);
     DisplayMapper mapper(Config{}, port);
     mapper.touchSizeMM = SizeMM{527, 296};
     mapper.refresh();
@@ -228,7 +230,7 @@ TEST_F(QtDisplaysOnX11Test, DisplayIsNamedAfterTheModelItsMonitorGives) {
         XSync(x.get(), False);
     }
     startQt();
-    const std::vector<Display> list = sessionDisplays().displays();
+    const std::vector<Display> list = sessionDisplays(x11Session).displays();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "QV Touch 24");
     EXPECT_EQ(list[0].id, QtDisplays::idFor("screen")) << "the identifier stays with the connector";

@@ -77,14 +77,13 @@ bool tool(const char* path) { return ::access(path, X_OK) == 0; }
 
 class WaylandDriverTest : public ::testing::Test {
 protected:
+    // The testbed's own tests run in a child process; only there is the testbed made (plugIn).
     void SetUp() override {
-        if (!testing::inTestbedProcess()) return;
         QUORVIA_NEEDS(tool("/usr/bin/python3") &&
                           std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\")' "
                                       "2>/dev/null") == 0,
                       "/usr/bin/python3 with python3-gi and GTK 3");
         EventLoop::ensureApplication();
-        testbed = std::make_unique<testing::Testbed>();
         char pattern[] = "/tmp/quorvia-wdriver-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
@@ -164,7 +163,7 @@ protected:
     }
 
     // The driver in the session, with folders of its own; no X11 display at all.
-    void startDriver() {
+    void startDriver(const std::vector<std::string>& arguments = {}) {
         const char* path = std::getenv("PATH");
         std::vector<std::string> command{"/usr/bin/env",
                                          "-u",
@@ -176,11 +175,13 @@ protected:
                                          "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
         command.insert(command.end(), session.begin(), session.end());
         command.push_back(QUORVIA_EXE);
+        command.insert(command.end(), arguments.begin(), arguments.end());
         driver = std::make_unique<Subprocess>(command);
         ASSERT_TRUE(driver->started());
     }
 
     FakeDevice plugIn() {
+        testbed = std::make_unique<testing::Testbed>();
         FakeTouchScreen screen;
         screen.descriptor = testing::fixtureBytes("elo_04e7_0022.rdesc.hex");
         const FakeDevice device = testbed->add(screen);
@@ -287,6 +288,35 @@ TEST_F(WaylandDriverTest, WhereNothingCanPostTheDriverRunsAndLeavesTheScreenToTh
     tap(device);
     ASSERT_TRUE(waitForLog("tap at ")) << driver->err();
     EXPECT_EQ(driver->wait(0.2), -1) << "the driver ended:\n" << driver->err();
+}
+
+// The replay posts through the same choice, and its dry run maps onto the session's displays.
+TEST_F(WaylandDriverTest, AReplayPostedIntoASwaySessionClicksWhereItsDryRunSays) {
+    ASSERT_NO_FATAL_FAILURE(startSway());
+    const std::string script = std::string(QUORVIA_EXAMPLES) + "/double-tap.txt";
+    startDriver({"--replay", script});
+    ASSERT_EQ(driver->wait(20), 0) << driver->err();
+    Pixel dry;
+    const std::size_t down = driver->out().find("EVENT leftDown ");
+    ASSERT_NE(down, std::string::npos) << driver->out();
+    ASSERT_EQ(std::sscanf(driver->out().c_str() + down, "EVENT leftDown %d,%d", &dry.x, &dry.y), 2);
+    // The log and the dry run truncate; the centre of the 1920x1080 output, not of made-up bounds.
+    EXPECT_LE(std::abs(dry.x - 959), 1) << driver->out();
+    EXPECT_LE(std::abs(dry.y - 539), 1) << driver->out();
+
+    startDriver({"--replay", script, "--post"});
+    ASSERT_EQ(driver->wait(20), 0) << driver->err();
+    EXPECT_THAT(driver->err(), HasSubstr("posting events through wlroots virtual pointer and keyboard"));
+    std::vector<std::string> seen;
+    waitFor([&] { return (seen = buttonLines(window->out())).size() >= 4; });
+    ASSERT_EQ(seen.size(), 4u) << window->out();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        Pixel posted;
+        ASSERT_EQ(std::sscanf(seen[i].c_str(), i % 2 == 0 ? "press 1 %d,%d" : "release 1 %d,%d", &posted.x, &posted.y), 2)
+            << seen[i];
+        EXPECT_LE(std::abs(posted.x - dry.x), 1) << seen[i];
+        EXPECT_LE(std::abs(posted.y - dry.y), 1) << seen[i];
+    }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/atspi/AtspiTree.h"
+#include "platform/linux/GnomeKeyboardLayout.h"
 #include "platform/linux/MutterEventOutput.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/UinputEventOutput.h"
@@ -171,7 +173,9 @@ std::unique_ptr<DesktopPorts> DesktopPorts::openWayland(const DesktopSession& se
     auto parts = std::make_unique<Parts>();
     std::function<std::optional<Point>()> lastPoint = [] { return std::optional<Point>{}; };
     if (session.isGnome()) {
-        if (std::unique_ptr<MutterEventOutput> mutter = MutterEventOutput::create(sessionBusAddress(), outlinesOf(displays))) {
+        auto layout = std::make_shared<GnomeKeyboardLayout>();
+        if (std::unique_ptr<MutterEventOutput> mutter = MutterEventOutput::create(
+                sessionBusAddress(), outlinesOf(displays), [layout](std::uint32_t sym) { return layout->has(sym); })) {
             parts->mutter = mutter.get();
             parts->output = std::move(mutter);
             parts->outputName = "GNOME remote desktop";

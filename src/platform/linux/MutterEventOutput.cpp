@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "events/CodePoints.h"
+#include "platform/linux/EvdevKeys.h"
 #include "settings/Log.h"
 
 namespace quorvia {
@@ -194,7 +195,7 @@ struct MutterEventOutput::Filter {
 };
 
 std::unique_ptr<MutterEventOutput> MutterEventOutput::create(const std::string& busAddress,
-                                                             std::vector<MonitorOutline> monitors) {
+                                                             std::vector<MonitorOutline> monitors, LayoutHas layoutHas) {
     dbus_threads_init_default();  // Qt's D-Bus thread uses the same library
     std::string why;
     DBusConnection* connection = openBus(busAddress, why);
@@ -202,7 +203,7 @@ std::unique_ptr<MutterEventOutput> MutterEventOutput::create(const std::string& 
         log("cannot post through GNOME's remote desktop (" + why + ")");
         return nullptr;
     }
-    std::unique_ptr<MutterEventOutput> output(new MutterEventOutput(connection, std::move(monitors)));
+    std::unique_ptr<MutterEventOutput> output(new MutterEventOutput(connection, std::move(monitors), std::move(layoutHas)));
     if (const std::optional<std::string> failed = output->startSession()) {
         log("cannot post through GNOME's remote desktop (" + *failed + ")");
         return nullptr;
@@ -211,10 +212,12 @@ std::unique_ptr<MutterEventOutput> MutterEventOutput::create(const std::string& 
     return output;
 }
 
-MutterEventOutput::MutterEventOutput(DBusConnection* connection, std::vector<MonitorOutline> monitors)
+MutterEventOutput::MutterEventOutput(DBusConnection* connection, std::vector<MonitorOutline> monitors,
+                                     LayoutHas layoutHas)
     : WheelOutput("rotation has no GNOME remote desktop event; rotate gestures are skipped"),
       connection_(connection),
-      outlines_(std::move(monitors)) {
+      outlines_(std::move(monitors)),
+      layoutHas_(std::move(layoutHas)) {
     dbus_connection_add_filter(connection_, &Filter::heard, this, nullptr);
     // Watched before the first session exists, so that no loss goes unseen; the rules are sent
     // without waiting for the bus to confirm them.
@@ -453,20 +456,33 @@ void MutterEventOutput::button(MouseButton which, bool down) {
     buttonsHeld_.set(buttonIndex(which), down);
 }
 
-void MutterEventOutput::keysym(std::uint32_t keysym, bool down) {
+void MutterEventOutput::keysym(std::uint32_t keysym, bool down, bool shortcutKey) {
     if (session_.empty()) return;
-    const auto held = std::find(keysHeld_.begin(), keysHeld_.end(), keysym);
+    const auto held =
+        std::find_if(keysHeld_.begin(), keysHeld_.end(), [keysym](const HeldKey& k) { return k.keysym == keysym; });
     if ((held != keysHeld_.end()) == down) return;  // pairs only: nothing goes down twice or up unheld
-    notify("NotifyKeyboardKeysym", keysym, down);
     if (down) {
-        keysHeld_.push_back(keysym);
+        HeldKey key{keysym, std::nullopt};
+        if (shortcutKey && layoutHas_ && !layoutHas_(keysym)) key.code = evdevKey(keysym);
+        if (key.code) {
+            notify("NotifyKeyboardKeycode", static_cast<std::uint32_t>(*key.code), true);
+        } else {
+            notify("NotifyKeyboardKeysym", keysym, true);
+        }
+        keysHeld_.push_back(key);
     } else {
+        // Up the way it went down, whatever the layout is now.
+        if (held->code) {
+            notify("NotifyKeyboardKeycode", static_cast<std::uint32_t>(*held->code), false);
+        } else {
+            notify("NotifyKeyboardKeysym", keysym, false);
+        }
         keysHeld_.erase(held);
     }
 }
 
 void MutterEventOutput::releaseHeld() {
-    while (!keysHeld_.empty()) keysym(keysHeld_.back(), false);
+    while (!keysHeld_.empty()) keysym(keysHeld_.back().keysym, false);
     for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
     buttonsHeld_.reset();
 }
@@ -501,7 +517,8 @@ void MutterEventOutput::wheel(const ScrollStep& step, const WheelTurn&) {
 void MutterEventOutput::zoom(std::int32_t detents, Point at) {
     motion(at);
     // Outside a pinch (none began), Control goes down and up around the batch.
-    const bool inPinch = std::find(keysHeld_.begin(), keysHeld_.end(), keysym::controlL) != keysHeld_.end();
+    const bool inPinch = std::any_of(keysHeld_.begin(), keysHeld_.end(),
+                                     [](const HeldKey& k) { return k.keysym == keysym::controlL; });
     if (!inPinch) keysym(keysym::controlL, true);
     notify("NotifyPointerAxisDiscrete", verticalAxis, -detents);
     if (!inPinch) keysym(keysym::controlL, false);
@@ -522,9 +539,9 @@ void MutterEventOutput::shortcut(const Shortcut& shortcut, bool down) {
     const KeyChord& chord = shortcut.keys;
     const std::size_t count = std::min<std::size_t>(chord.count, chord.keysyms.size());
     if (down) {
-        for (std::size_t i = 0; i < count; ++i) keysym(chord.keysyms[i], true);
+        for (std::size_t i = 0; i < count; ++i) keysym(chord.keysyms[i], true, true);
     } else {
-        for (std::size_t i = count; i > 0; --i) keysym(chord.keysyms[i - 1], false);
+        for (std::size_t i = count; i > 0; --i) keysym(chord.keysyms[i - 1], false, true);
     }
 }
 

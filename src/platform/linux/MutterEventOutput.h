@@ -3,7 +3,9 @@
 // absolute motion has a stream to be placed in (MonitorStreams).
 //
 // Buttons go as evdev codes, keys as keysyms: mutter finds the key and the Shift level in the
-// active layout itself, and drops a keysym that layout lacks (it says so in its own log). Scrolls
+// active layout itself, and drops a keysym that layout lacks (it says so in its own log). A
+// shortcut's key the layout lacks (a Latin letter on a Cyrillic layout) goes by its evdev code,
+// as the desktop matches shortcuts by key on such layouts. Scrolls
 // are smooth finger scrolls in points, the scroll ending with the finish flag so that a client can
 // glide on its own; a pinch is Ctrl held from its start to its end around discrete wheel steps,
 // which every client reads as zoom. A scroll sends no wheel steps besides: mutter turns each step
@@ -18,6 +20,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +52,11 @@ public:
     // Nothing, with one log line saying why, when there is no bus, the bus has no remote desktop,
     // or the session does not start. With a Qt application, the bus is read on its event loop;
     // otherwise call dispatch().
+    // `layoutHas` tells whether the active keyboard layout has a keysym; without it every keysym
+    // counts as there.
+    using LayoutHas = std::function<bool(std::uint32_t keysym)>;
     static std::unique_ptr<MutterEventOutput> create(const std::string& busAddress,
-                                                     std::vector<MonitorOutline> monitors);
+                                                     std::vector<MonitorOutline> monitors, LayoutHas layoutHas = {});
     // Lets go of what it holds and ends the session.
     ~MutterEventOutput() override;
     MutterEventOutput(const MutterEventOutput&) = delete;
@@ -79,7 +85,7 @@ public:
     const std::vector<MonitorStream>& monitors() const { return monitors_; }
 
 private:
-    MutterEventOutput(DBusConnection* connection, std::vector<MonitorOutline> monitors);
+    MutterEventOutput(DBusConnection* connection, std::vector<MonitorOutline> monitors, LayoutHas layoutHas);
 
     // Scroll steps go as smooth finger scrolls where the pointer is, moved to the step's point.
     void wheel(const ScrollStep& step, const WheelTurn& turn) override;
@@ -99,7 +105,8 @@ private:
     void notify(const char* method, const Args&... args);
     void motion(Point p);
     void button(MouseButton button, bool down);
-    void keysym(std::uint32_t keysym, bool down);
+    // A shortcut's key may go by its evdev code where the layout lacks the keysym.
+    void keysym(std::uint32_t keysym, bool down, bool shortcutKey = false);
     // The filter of incoming messages (inside, as it needs libdbus's types): notes what happened,
     // and dispatch() acts on it afterwards.
     struct Filter;
@@ -117,8 +124,13 @@ private:
     std::string screenCast_;  // its screen-cast session's
     std::optional<Point> lastPoint_;
 
+    LayoutHas layoutHas_;
     std::bitset<2> buttonsHeld_;
-    std::vector<std::uint32_t> keysHeld_;  // in the order they went down
+    struct HeldKey {
+        std::uint32_t keysym = 0;
+        std::optional<std::uint16_t> code;  // sent by its evdev code
+    };
+    std::vector<HeldKey> keysHeld_;  // in the order they went down
 
     // Set by the filter while dispatching.
     bool sessionClosed_ = false;

@@ -14,6 +14,7 @@
 
 #include "events/DesktopShortcuts.h"
 #include "input/InputTestSupport.h"
+#include "platform/linux/GnomeKeyboardLayout.h"
 #include "platform/linux/MutterEventOutput.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/qt/EventLoop.h"
@@ -190,6 +191,45 @@ TEST_F(MutterRequestsTest, EachOperationSendsItsNotificationsWithoutAskingForARe
                                   "NotifyKeyboardKeysym 65505 True noreply", "NotifyKeyboardKeysym 65505 False noreply",
                                   "NotifyPointerButton 272 False noreply", "Stop noreply"}));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+// On a layout without Latin letters a shortcut's letter goes by its key; text never does, as the
+// key would type the layout's own character.
+TEST_F(MutterRequestsTest, AShortcutKeyTheLayoutLacksGoesByItsEvdevCode) {
+    ASSERT_NO_FATAL_FAILURE(startStandIn());
+    const auto cyrillic = GnomeKeyboardLayout::keysymsOf("ru");
+    auto output = MutterEventOutput::create(address, twoMonitors,
+                                            [&cyrillic](std::uint32_t sym) { return cyrillic.contains(sym); });
+    ASSERT_NE(output, nullptr);
+    callsUntil("Start");
+    const Shortcut& launcher = DesktopShortcuts::forDesktop("GNOME")[Shortcut::Action::launcher];  // Super+A
+    output->shortcut(launcher, true);
+    output->shortcut(launcher, false);
+    output->text("a");
+    EXPECT_EQ(callsUntil("NotifyKeyboardKeysym 97 False noreply"),
+              (std::vector<std::string>{"NotifyKeyboardKeysym 65515 True noreply", "NotifyKeyboardKeycode 30 True noreply",
+                                        "NotifyKeyboardKeycode 30 False noreply",
+                                        "NotifyKeyboardKeysym 65515 False noreply", "NotifyKeyboardKeysym 97 True noreply",
+                                        "NotifyKeyboardKeysym 97 False noreply"}));
+}
+
+TEST(GnomeKeyboardLayout, KnowsTheKeysymsOfALayoutAtEveryLevel) {
+    struct Row {
+        const char* layout;
+        std::uint32_t keysym;
+        bool has;
+    };
+    const Row rows[] = {
+        {"us", 'a', true},           {"us", 0xe4, false},  // adiaeresis
+        {"de", 0xe4, true},          {"de", '@', true},    // AltGr+Q
+        {"ru", 'a', false},          {"ru", 0x6c6, true},  // Cyrillic_ef
+        {"us+dvorak", 'a', true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(GnomeKeyboardLayout::keysymsOf(row.layout).contains(row.keysym), row.has)
+            << row.layout << " 0x" << std::hex << row.keysym;
+    }
+    EXPECT_TRUE(GnomeKeyboardLayout::keysymsOf("no-such-layout").empty());
 }
 
 TEST_F(MutterRequestsTest, NewDisplaysLetGoOfTheDragAndGetASessionOfTheirOwn) {

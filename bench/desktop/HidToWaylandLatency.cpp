@@ -15,10 +15,11 @@
 // its receipt: there the window's time is the compositor's figure.
 //
 // Plays FRAMES reports (default 5,000) of a one-finger drag, one at a time, each awaited in the
-// window, and prints the 50th and 99th percentiles of the time to our output's request (the
-// driver's own part), to the window and to the compositor on standard output; the driver's log
-// goes to standard error. Exits 1 when the compositor's 99th percentile is 2 ms or more, and when
-// the desktop's programs are missing or do not start: a missing compositor is a failure here.
+// window, and prints on standard output the 50th and 99th percentiles of the time until our
+// output has sent the request and returned (the driver's own part; on another core the compositor
+// and the window may be done before it returns), to the window and to the compositor. The driver's
+// log goes to standard error. Exits 1 when the compositor's 99th percentile is 2 ms or more, and
+// when the desktop's programs are missing or do not start: a missing compositor is a failure here.
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
     delegate.launch();
     QCoreApplication::processEvents();
 
-    std::vector<double> toOutput;  // the driver's own part: until the request is handed on
+    std::vector<double> toOutput;  // the driver's own part: until the output has sent it and returned
     std::vector<double> toWindow;
     std::vector<double> toCompositor;
     toOutput.reserve(static_cast<std::size_t>(frames));
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
     const double p99 = bench::quantile(toCompositor, 0.99);
     std::printf("hidraw report to %s over %zu frames (%ld without output, %ld not received):\n", session.name.c_str(),
                 toWindow.size(), silent, unreceived);
-    print("to our output's request", toOutput);
+    print("until our output returned", toOutput);
     print("to the window", toWindow);
     print(session.compositorStamps ? "to the compositor (window, or the stamp's millisecond's end)"
                                    : "to the compositor (the window's; no stamp of its own)",

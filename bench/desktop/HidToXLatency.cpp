@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverLatency.h"
 #include "app/AppDelegate.h"
 #include "entry/DesktopPorts.h"
 #include "entry/SessionDisplays.h"
@@ -31,48 +32,8 @@
 #include "settings/Log.h"
 #include "support/TestData.h"
 
-namespace {
-
 using namespace quorvia;
-using Clock = std::chrono::steady_clock;
-
-// Passes everything on and notes when a pointer request has been handed to the server.
-class TimedOutput final : public EventOutput {
-public:
-    explicit TimedOutput(EventOutput& inner) : inner_(inner) {}
-
-    void move(Point p) override { inner_.move(p), mark(); }
-    void press(MouseButton b, Point p, int clicks) override { inner_.press(b, p, clicks), mark(); }
-    void release(MouseButton b, Point p, int clicks) override { inner_.release(b, p, clicks), mark(); }
-    void drag(Point p, int clicks) override { inner_.drag(p, clicks), mark(); }
-    void scroll(const ScrollStep& step) override { inner_.scroll(step), mark(); }
-    void magnify(double value, GesturePhase phase, Point at) override { inner_.magnify(value, phase, at); }
-    void rotate(double value, GesturePhase phase, Point at) override { inner_.rotate(value, phase, at); }
-    void shortcut(const Shortcut& s, bool down) override { inner_.shortcut(s, down); }
-    void key(std::uint32_t sym, bool down) override { inner_.key(sym, down); }
-    void text(std::string_view utf8) override { inner_.text(utf8); }
-
-    long calls = 0;
-    Clock::time_point last;
-
-private:
-    void mark() {
-        last = Clock::now();
-        ++calls;
-    }
-    EventOutput& inner_;
-};
-
-// Turns the event loop until the output was called more than `calls` times or `patience` passed.
-bool awaitOutput(const TimedOutput& output, long calls, std::chrono::milliseconds patience) {
-    const Clock::time_point giveUp = Clock::now() + patience;
-    while (output.calls <= calls && Clock::now() < giveUp) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return output.calls > calls;
-}
-
-}  // namespace
+using quorvia::bench::Clock;
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::atol(argv[1]) : 10000;
@@ -104,7 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot post to %s\n", std::getenv("DISPLAY"));
         return 2;
     }
-    TimedOutput output(desktop->output());
+    bench::TimedOutput output(desktop->output());
     LinuxHidDevices hid;
     SimStatusMenu menu;
     SimAppHost host;
@@ -122,34 +83,24 @@ int main(int argc, char** argv) {
     delegate.launch();
     QCoreApplication::processEvents();
 
-    // A finger drags back and forth over the middle fifth of the screen, one step a report.
-    const HIDField& x = layout.slots[0].x;
-    const HIDField& y = layout.slots[0].y;
-    const std::int64_t step = std::max<std::int64_t>(1, (x.logicalMax - x.logicalMin) / 1000);
-    const auto report = [&](long k) {
-        const long phase = k % 400;
-        const std::int64_t offset = (phase < 200 ? phase : 400 - phase) * step;
-        return quorvia::testing::reportFor(layout, {{1, (x.logicalMin + x.logicalMax) * 2 / 5 + offset,
-                                            (y.logicalMin + y.logicalMax) / 2}});
-    };
-    const long warmUp = 200;  // the drag starts, the caches fill
+    const long warmUp = bench::warmUpReports;
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(frames));
     long lost = 0;
     for (long k = 0; k < warmUp + frames; ++k) {
-        const std::vector<std::uint8_t> bytes = report(k);
+        const std::vector<std::uint8_t> bytes = bench::dragReport(layout, k);
         const long calls = output.calls;
         const Clock::time_point sent = Clock::now();
         testbed.send(device, bytes);
         // Before the drag starts a report may well cause nothing.
-        if (!awaitOutput(output, calls, std::chrono::milliseconds(k < warmUp ? 20 : 1000))) {
+        if (!bench::awaitOutput(output, calls, std::chrono::milliseconds(k < warmUp ? 20 : 1000))) {
             if (k >= warmUp) ++lost;
             continue;
         }
         if (k >= warmUp) micros.push_back(std::chrono::duration<double, std::micro>(output.last - sent).count());
     }
     testbed.send(device, quorvia::testing::reportFor(layout, {}));
-    awaitOutput(output, output.calls, std::chrono::milliseconds(100));
+    bench::awaitOutput(output, output.calls, std::chrono::milliseconds(100));
     delegate.terminate();
     std::filesystem::remove_all(folder);
 
@@ -158,7 +109,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    const auto at = [&](double q) { return bench::quantile(micros, q); };
     const double p99 = at(0.99);
     std::printf("hidraw report to X flush over %zu frames (%ld without output): p50 %.0f us, p99 %.0f us, max %.0f us "
                 "(goal p99 < 1000 us: %s)\n",

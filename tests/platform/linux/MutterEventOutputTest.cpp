@@ -1,23 +1,14 @@
 // The GNOME output against the real compositor: a headless mutter with PipeWire on a private
 // session bus, and a native GTK window filling its one monitor that prints what it receives.
-#include <dbus/dbus.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "events/DesktopShortcuts.h"
 #include "input/InputTestSupport.h"
+#include "platform/linux/MutterDesktop.h"
 #include "platform/linux/MutterEventOutput.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/qt/EventLoop.h"
@@ -27,73 +18,30 @@
 namespace quorvia {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Subprocess;
 
-constexpr const char* wayland = "quorvia-mutter-0";
 const std::vector<MonitorOutline> oneMonitor{{"Meta-0", {0, 0, 1920, 1080}}};
-
-// Whether the bus at `address` has an owner for `name` yet, asked on a connection of the test's.
-bool hasOwner(const std::string& address, const char* name) {
-    DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
-    if (connection == nullptr) return false;
-    dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    const bool owned = dbus_bus_register(connection, nullptr) && dbus_bus_name_has_owner(connection, name, nullptr);
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
-    return owned;
-}
 
 class MutterEventOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"/usr/bin/mutter", "/usr/bin/pipewire", "/usr/bin/dbus-daemon"}) {
-            QUORVIA_NEEDS(::access(tool, X_OK) == 0, tool);
-        }
-        QUORVIA_NEEDS(
-            std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\")' 2>/dev/null") == 0,
-            "/usr/bin/python3 with python3-gi and GTK 3");
+        const std::string missing = testing::MutterDesktop::missing();
+        QUORVIA_NEEDS(missing.empty(), missing);
         EventLoop::ensureApplication();
-        std::string pattern = (fs::temp_directory_path() / "quorvia-mutter-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        ::chmod(dir.c_str(), 0700);  // the runtime folder of the session
-        bus = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
-                                                                    "/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                                    "--print-address"});
-        ASSERT_TRUE(bus->waitForOut("\n")) << bus->err();
-        address = bus->out().substr(0, bus->out().find('\n'));
+        desktop = std::make_unique<testing::MutterDesktop>();
+        address = desktop->address();
+        ASSERT_FALSE(address.empty()) << "the session bus did not start";
     }
     void TearDown() override {
         output.reset();
         window.reset();
-        mutter.reset();
-        pipewire.reset();
-        bus.reset();
-        if (!dir.empty()) fs::remove_all(dir);
-    }
-
-    // A program of the desktop session, with its arguments.
-    std::vector<std::string> inSession(const std::vector<std::string>& program) const {
-        std::vector<std::string> command{"/usr/bin/env", "XDG_RUNTIME_DIR=" + dir,
-                                         "DBUS_SESSION_BUS_ADDRESS=" + address, "GSETTINGS_BACKEND=memory",
-                                         "NO_AT_BRIDGE=1"};
-        command.insert(command.end(), program.begin(), program.end());
-        return command;
+        desktop.reset();
     }
 
     // Mutter with its one virtual monitor, PipeWire beside it, and the window filling the monitor.
     void startDesktop() {
-        pipewire = std::make_unique<Subprocess>(inSession({"/usr/bin/pipewire"}));
-        mutter = std::make_unique<Subprocess>(
-            inSession({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1920x1080",
-                       std::string("--wayland-display=") + wayland}));
-        // Mutter takes its bus names once its compositor is up.
-        ASSERT_TRUE(mutter->readUntil([&] { return hasOwner(address, "org.gnome.Mutter.RemoteDesktop"); }, 30))
-            << mutter->err();
-        window =
-            std::make_unique<Subprocess>(inSession({std::string("WAYLAND_DISPLAY=") + wayland, "GDK_BACKEND=wayland",
-                                                    "/usr/bin/python3", QUORVIA_EVENT_WINDOW_GTK}));
+        ASSERT_TRUE(desktop->start()) << desktop->log();
+        window = desktop->startWindow(QUORVIA_EVENT_WINDOW_GTK);
         ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
     }
 
@@ -126,11 +74,8 @@ protected:
     std::string rest() { return window->out().substr(read); }
 
     testing::LogRecorder log;
-    std::string dir;
+    std::unique_ptr<testing::MutterDesktop> desktop;
     std::string address;
-    std::unique_ptr<Subprocess> bus;
-    std::unique_ptr<Subprocess> pipewire;
-    std::unique_ptr<Subprocess> mutter;
     std::unique_ptr<Subprocess> window;
     std::unique_ptr<MutterEventOutput> output;
     std::size_t read = 0;
@@ -216,7 +161,7 @@ TEST_F(MutterEventOutputTest, MutterGoingAwayIsSaidOnceAndItsReturnGetsANewSessi
     ASSERT_NO_FATAL_FAILURE(startOutput());
     output->press(MouseButton::left, {100, 100}, 1);
     expectLines({"press 1 100,100"});
-    ASSERT_GT(mutter->stop(SIGKILL), -1);
+    ASSERT_GT(desktop->kill(), -1);
     EXPECT_TRUE(EventLoop::runUntil([&] { return !output->live(); }, 10));
     output->drag({200, 200}, 1);
     output->release(MouseButton::left, {200, 200}, 1);

@@ -78,11 +78,15 @@ public:
         if (sway_) sway_->signal(SIGCONT);
     }
 
-    // A native GTK window (GDK_BACKEND=wayland) running `script`, fullscreen on this desktop.
-    std::unique_ptr<Subprocess> startWindow(const std::string& script) const {
-        return std::make_unique<Subprocess>(std::vector<std::string>{
-            "/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "GDK_BACKEND=wayland", "WAYLAND_DISPLAY=" + socket_,
-            "XDG_RUNTIME_DIR=" + folder_, "NO_AT_BRIDGE=1", python, script});
+    // A native GTK window (GDK_BACKEND=wayland) running `script` with `arguments`, fullscreen on
+    // this desktop.
+    std::unique_ptr<Subprocess> startWindow(const std::string& script,
+                                            const std::vector<std::string>& arguments = {}) const {
+        std::vector<std::string> argv{"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "GDK_BACKEND=wayland"};
+        argv.insert(argv.end(),
+                    {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + folder_, "NO_AT_BRIDGE=1", python, script});
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<Subprocess>(argv);
     }
 
 private:

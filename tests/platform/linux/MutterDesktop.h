@@ -41,7 +41,8 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr) return;
         folder_ = pattern;
         ::chmod(folder_.c_str(), 0700);  // the runtime folder of the session
-        bus_ = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "XDG_RUNTIME_DIR=" + folder_,
+        bus_ = std::make_unique<Subprocess>(std::vector<std::string>{"/usr/bin/env", "-u", "LD_PRELOAD",
+                                                                     "XDG_RUNTIME_DIR=" + folder_,
                                                                      "/usr/bin/dbus-daemon", "--session", "--nofork",
                                                                      "--print-address"});
         if (bus_->waitForOut("\n")) address_ = bus_->out().substr(0, bus_->out().find('\n'));
@@ -76,9 +77,12 @@ public:
     int kill() { return mutter_ ? mutter_->stop(SIGKILL) : -1; }
     std::string log() const { return mutter_ ? mutter_->err() : std::string(); }
 
-    // A program of the desktop session, with its arguments.
+    // The session's runtime folder, where mutter's socket is.
+    const std::string& runtimeDir() const { return folder_; }
+
+    // A program of the desktop session, with its arguments; never in a test's umockdev testbed.
     std::vector<std::string> inSession(const std::vector<std::string>& program) const {
-        std::vector<std::string> command{"/usr/bin/env", "XDG_RUNTIME_DIR=" + folder_,
+        std::vector<std::string> command{"/usr/bin/env", "-u", "LD_PRELOAD", "XDG_RUNTIME_DIR=" + folder_,
                                          "DBUS_SESSION_BUS_ADDRESS=" + address_, "GSETTINGS_BACKEND=memory",
                                          "NO_AT_BRIDGE=1"};
         command.insert(command.end(), program.begin(), program.end());

@@ -41,7 +41,7 @@ protected:
     // Mutter with its one virtual monitor, PipeWire beside it, and the window filling the monitor.
     void startDesktop() {
         ASSERT_TRUE(desktop->start()) << desktop->log();
-        window = desktop->startWindow(QUORVIA_EVENT_WINDOW_GTK);
+        window = desktop->startWindow(QUORVIA_WAYLAND_EVENT_WINDOW);
         ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
     }
 
@@ -95,10 +95,10 @@ TEST_F(MutterEventOutputTest, ClicksAndDragsLandWhereTheyAreSent) {
     output->press(MouseButton::left, {100, 100}, 1);
     expectLines({"press 1 100,100"});
     output->drag({150, 120}, 1);
-    expectLines({"drag 150,120"});
+    expectLines({"motion 150,120"});
     output->drag({400, 300}, 1);
     output->release(MouseButton::left, {400, 300}, 1);
-    expectLines({"drag 400,300", "release 1 400,300"});
+    expectLines({"motion 400,300", "release 1 400,300"});
     EXPECT_EQ(output->lastPoint(), (Point{400, 300}));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
@@ -110,8 +110,8 @@ TEST_F(MutterEventOutputTest, ScrollsZoomsShortcutsAndTextArriveWithTheirModifie
     // pixels, which GTK counts in tenths.
     for (const ScrollStep& step : testing::slowScroll(0, 30, 1)) output->scroll(step);
     for (const ScrollStep& step : testing::slowScroll(-20, 0, 1)) output->scroll(step);
-    expectLines({"smooth 0.000,-3.000 none"});
-    expectLines({"smooth 2.000,0.000 none"});
+    expectLines({"smooth 0,-3"});
+    expectLines({"smooth 2,0"});
     // A pinch out by 0.2 is Ctrl with two wheel clicks up; in by 0.1, one down. The steps come a
     // frame apart, as from the fingers.
     const auto frame = [] { EventLoop::runUntil([] { return false; }, 0.016); };
@@ -122,19 +122,19 @@ TEST_F(MutterEventOutputTest, ScrollsZoomsShortcutsAndTextArriveWithTheirModifie
     output->magnify(-0.1, GesturePhase::changed, {500, 500});
     frame();
     output->magnify(0, GesturePhase::ended, {500, 500});
-    expectLines({"wheel up ctrl", "smooth 0.000,-1.000 ctrl", "wheel up ctrl", "smooth 0.000,-1.000 ctrl"});
-    expectLines({"wheel down ctrl"});
-    expectLines({"keyup Control_L ctrl"});
+    expectLines({"scroll up ctrl", "smooth 0,-1 ctrl", "scroll up ctrl", "smooth 0,-1 ctrl"});
+    expectLines({"scroll down ctrl"});
+    expectLines({"key Control_L up ctrl"});
     const Shortcut& chord = DesktopShortcuts::forDesktop("GNOME")[Shortcut::Action::back];  // Alt+Left
     output->shortcut(chord, true);
     output->shortcut(chord, false);
-    expectLines({"keydown Alt_L none", "keydown Left alt", "keyup Left alt", "keyup Alt_L alt"});
+    expectLines({"key Alt_L down", "key Left down alt", "key Left up alt", "key Alt_L up alt"});
     output->text("aZ!");
-    expectLines({"keydown a none", "keyup a none", "keydown Shift_L none", "keydown Z shift", "keyup Z shift",
-                 "keyup Shift_L shift", "keydown Shift_L none", "keydown exclam shift"});
+    expectLines({"key a down", "text a", "key a up", "key Shift_L down", "key Z down shift", "text Z",
+                 "key Z up shift", "key Shift_L up shift", "key Shift_L down", "key exclam down shift", "text !"});
     output->key(keysym::backSpace, true);
     output->key(keysym::backSpace, false);
-    expectLines({"keydown BackSpace none", "keyup BackSpace none"});
+    expectLines({"key BackSpace down", "key BackSpace up"});
     EXPECT_EQ(rest().find("ctrl"), std::string::npos) << "Ctrl was left down:\n" << rest();
 }
 
@@ -144,7 +144,7 @@ TEST_F(MutterEventOutputTest, ADisplayChangeDuringADragLetsGoAndRecordsTheNewDis
     output->press(MouseButton::left, {100, 100}, 1);
     expectLines({"press 1 100,100"});
     output->drag({200, 100}, 1);
-    expectLines({"drag 200,100"});
+    expectLines({"motion 200,100"});
     output->setMonitors(oneMonitor);
     expectLines({"release 1 200,100"});
     ASSERT_TRUE(output->live());

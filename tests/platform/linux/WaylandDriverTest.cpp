@@ -28,6 +28,7 @@
 
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchLayout.h"
+#include "platform/linux/MutterDesktop.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/linux/Testbed.h"
 #include "platform/qt/EventLoop.h"
@@ -47,7 +48,6 @@ using testing::Subprocess;
 
 constexpr double waitSeconds = 20;
 constexpr double reportSeconds = 0.01;
-constexpr const char* mutterSocket = "quorvia-driver-mutter";
 constexpr const char* westonSocket = "quorvia-driver-weston";
 
 struct Pixel {
@@ -97,42 +97,26 @@ protected:
         driver.reset();
         window.reset();
         sway.reset();
-        for (auto* process : {&mutter, &weston, &pipewire, &bus}) process->reset();
+        weston.reset();
+        gnome.reset();
         std::error_code ignored;
         if (!home.empty()) fs::remove_all(home, ignored);
     }
 
     std::string runtime() const { return (home / "runtime").string(); }
-    // A program of the session, outside the testbed.
-    std::vector<std::string> inSession(const std::vector<std::string>& program) const {
-        std::vector<std::string> command{"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime(),
-                                         "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
-        if (!busAddress.empty()) command.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
-        command.insert(command.end(), program.begin(), program.end());
-        return command;
-    }
-    void startWindow(const std::string& display) {
-        window = std::make_unique<Subprocess>(inSession(
-            {"WAYLAND_DISPLAY=" + display, "GDK_BACKEND=wayland", "/usr/bin/python3", QUORVIA_EVENT_WINDOW_GTK}));
-        ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
-    }
 
     // GNOME: mutter with one 1920x1080 monitor and PipeWire, on a bus of their own.
     void startGnome() {
-        for (const char* path : {"/usr/bin/mutter", "/usr/bin/pipewire", "/usr/bin/dbus-daemon"}) {
-            QUORVIA_NEEDS(tool(path), path);
-        }
-        bus = std::make_unique<Subprocess>(inSession({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"}));
-        ASSERT_TRUE(bus->waitForOut("\n")) << bus->err();
-        busAddress = bus->out().substr(0, bus->out().find('\n'));
-        pipewire = std::make_unique<Subprocess>(inSession({"/usr/bin/pipewire"}));
-        mutter = std::make_unique<Subprocess>(inSession({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11",
-                                                         "--virtual-monitor", "1920x1080",
-                                                         std::string("--wayland-display=") + mutterSocket}));
-        ASSERT_TRUE(waitForFile(fs::path(runtime()) / mutterSocket)) << mutter->err();
-        ASSERT_NO_FATAL_FAILURE(startWindow(mutterSocket));
-        session = {"XDG_CURRENT_DESKTOP=GNOME", std::string("WAYLAND_DISPLAY=") + mutterSocket,
-                   "DBUS_SESSION_BUS_ADDRESS=" + busAddress};
+        const std::string missing = testing::MutterDesktop::missing();
+        QUORVIA_NEEDS(missing.empty(), missing);
+        gnome = std::make_unique<testing::MutterDesktop>();
+        ASSERT_FALSE(gnome->address().empty()) << "the session bus did not start";
+        ASSERT_TRUE(gnome->start()) << gnome->log();
+        window = gnome->startWindow(QUORVIA_WAYLAND_EVENT_WINDOW);
+        ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
+        session = {"XDG_CURRENT_DESKTOP=GNOME",
+                   "WAYLAND_DISPLAY=" + gnome->runtimeDir() + "/" + testing::MutterDesktop::waylandDisplay,
+                   "DBUS_SESSION_BUS_ADDRESS=" + gnome->address()};
     }
 
     // wlroots: sway headless with one 1920x1080 output, run as nobody.
@@ -140,7 +124,7 @@ protected:
         QUORVIA_NEEDS(testing::SwayDesktop::installed(), "sway and /usr/bin/python3");
         sway = std::make_unique<testing::SwayDesktop>();
         ASSERT_FALSE(sway->socket().empty()) << sway->log();
-        window = sway->startWindow(QUORVIA_EVENT_WINDOW_GTK);
+        window = sway->startWindow(QUORVIA_WAYLAND_EVENT_WINDOW);
         ASSERT_TRUE(window->waitForOut("ready\n", 30)) << window->err();
         session = {"XDG_CURRENT_DESKTOP=sway", "WAYLAND_DISPLAY=" + sway->socket()};
     }
@@ -148,8 +132,9 @@ protected:
     // weston: a compositor without any way for a program to post input.
     void startWeston() {
         QUORVIA_NEEDS(tool("/usr/bin/weston"), "weston");
-        weston = std::make_unique<Subprocess>(
-            inSession({"/usr/bin/weston", "--backend=headless-backend.so", std::string("--socket=") + westonSocket}));
+        weston = std::make_unique<Subprocess>(std::vector<std::string>{
+            "/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime(), "/usr/bin/weston",
+            "--backend=headless-backend.so", std::string("--socket=") + westonSocket});
         ASSERT_TRUE(waitForFile(fs::path(runtime()) / westonSocket)) << weston->err();
         session = {"XDG_CURRENT_DESKTOP=weston", std::string("WAYLAND_DISPLAY=") + westonSocket};
     }
@@ -239,10 +224,7 @@ protected:
 
     std::unique_ptr<testing::Testbed> testbed;
     fs::path home;
-    std::string busAddress;
-    std::unique_ptr<Subprocess> bus;
-    std::unique_ptr<Subprocess> pipewire;
-    std::unique_ptr<Subprocess> mutter;
+    std::unique_ptr<testing::MutterDesktop> gnome;
     std::unique_ptr<Subprocess> weston;
     std::unique_ptr<testing::SwayDesktop> sway;
     std::unique_ptr<Subprocess> window;

@@ -18,7 +18,7 @@
 
 #include "events/DesktopShortcuts.h"
 #include "events/LogCapture.h"
-#include "platform/linux/EvdevKeys.h"
+#include "events/EvdevKeys.h"
 #include "platform/linux/UinputEventOutput.h"
 
 namespace quorvia {

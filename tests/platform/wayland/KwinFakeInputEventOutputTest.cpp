@@ -180,30 +180,30 @@ private:
     bool inStall_ = false;
 };
 
-const struct org_kde_kwin_fake_input_interface StandInCompositor::implementation {
+const struct org_kde_kwin_fake_input_interface StandInCompositor::implementation = {
     [](wl_client*, wl_resource* r, const char* application, const char* reason) {
         record(r, std::string("authenticate ") + application + (reason[0] != '\0' ? "" : " without a reason"));
     },
-        [](wl_client*, wl_resource* r, wl_fixed_t dx, wl_fixed_t dy) {
-            record(r, "relative " + number(wl_fixed_to_double(dx)) + " " + number(wl_fixed_to_double(dy)));
-        },
-        [](wl_client*, wl_resource* r, std::uint32_t button, std::uint32_t state) {
-            record(r, "button " + std::to_string(button) + " " + std::to_string(state));
-        },
-        [](wl_client*, wl_resource* r, std::uint32_t axis, wl_fixed_t value) {
-            record(r, "axis " + std::to_string(axis) + " " + number(wl_fixed_to_double(value)));
-        },
-        [](wl_client*, wl_resource* r, std::uint32_t, wl_fixed_t, wl_fixed_t) { record(r, "touch_down"); },
-        [](wl_client*, wl_resource* r, std::uint32_t, wl_fixed_t, wl_fixed_t) { record(r, "touch_motion"); },
-        [](wl_client*, wl_resource* r, std::uint32_t) { record(r, "touch_up"); },
-        [](wl_client*, wl_resource* r) { record(r, "touch_cancel"); },
-        [](wl_client*, wl_resource* r) { record(r, "touch_frame"); },
-        [](wl_client*, wl_resource* r, wl_fixed_t x, wl_fixed_t y) {
-            record(r, "motion " + number(wl_fixed_to_double(x)) + " " + number(wl_fixed_to_double(y)));
-        },
-        [](wl_client*, wl_resource* r, std::uint32_t key, std::uint32_t state) {
-            record(r, "key " + std::to_string(key) + " " + std::to_string(state));
-        },
+    [](wl_client*, wl_resource* r, wl_fixed_t dx, wl_fixed_t dy) {
+        record(r, "relative " + number(wl_fixed_to_double(dx)) + " " + number(wl_fixed_to_double(dy)));
+    },
+    [](wl_client*, wl_resource* r, std::uint32_t button, std::uint32_t state) {
+        record(r, "button " + std::to_string(button) + " " + std::to_string(state));
+    },
+    [](wl_client*, wl_resource* r, std::uint32_t axis, wl_fixed_t value) {
+        record(r, "axis " + std::to_string(axis) + " " + number(wl_fixed_to_double(value)));
+    },
+    [](wl_client*, wl_resource* r, std::uint32_t, wl_fixed_t, wl_fixed_t) { record(r, "touch_down"); },
+    [](wl_client*, wl_resource* r, std::uint32_t, wl_fixed_t, wl_fixed_t) { record(r, "touch_motion"); },
+    [](wl_client*, wl_resource* r, std::uint32_t) { record(r, "touch_up"); },
+    [](wl_client*, wl_resource* r) { record(r, "touch_cancel"); },
+    [](wl_client*, wl_resource* r) { record(r, "touch_frame"); },
+    [](wl_client*, wl_resource* r, wl_fixed_t x, wl_fixed_t y) {
+        record(r, "motion " + number(wl_fixed_to_double(x)) + " " + number(wl_fixed_to_double(y)));
+    },
+    [](wl_client*, wl_resource* r, std::uint32_t key, std::uint32_t state) {
+        record(r, "key " + std::to_string(key) + " " + std::to_string(state));
+    },
 };
 
 Shortcut chord(std::string_view text) {
@@ -258,7 +258,7 @@ TEST_F(KwinFakeInputEventOutputTest, ClicksLandAtTheirPointsWithEvdevButtons) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(row.requests));
-        connect(4, row.bounds);
+        ASSERT_NO_FATAL_FAILURE(connect(4, row.bounds));
         output_->press(row.button, row.at, 1);
         output_->release(row.button, row.at, 1);
         EXPECT_EQ(sent(), row.requests);
@@ -271,7 +271,7 @@ TEST_F(KwinFakeInputEventOutputTest, ClicksLandAtTheirPointsWithEvdevButtons) {
 }
 
 TEST_F(KwinFakeInputEventOutputTest, ScrollStepsAndAPinchTurnTheWheelInAxisUnits) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     struct Row {
         int dx;
         int dy;
@@ -294,7 +294,7 @@ TEST_F(KwinFakeInputEventOutputTest, ScrollStepsAndAPinchTurnTheWheelInAxisUnits
 }
 
 TEST_F(KwinFakeInputEventOutputTest, ChordsKeysAndTextGoByEvdevCode) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const Shortcut next = chord("Ctrl+Alt+Right");
     output_->shortcut(next, true);
     output_->shortcut(next, false);
@@ -310,7 +310,7 @@ TEST_F(KwinFakeInputEventOutputTest, ChordsKeysAndTextGoByEvdevCode) {
 }
 
 TEST_F(KwinFakeInputEventOutputTest, LetsGoOfWhatItHoldsWhenTheDisplaysChangeAndWhenItEnds) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     output_->press(MouseButton::left, {500, 500}, 1);
     output_->drag({520, 500}, 1);
     output_->setLayout(layout);  // the same displays: the drag goes on
@@ -328,7 +328,7 @@ TEST_F(KwinFakeInputEventOutputTest, LetsGoOfWhatItHoldsWhenTheDisplaysChangeAnd
 }
 
 TEST_F(KwinFakeInputEventOutputTest, ACompositorThatGoesAwayIsLoggedOnceAndEventsAreDropped) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     output_->press(MouseButton::left, {10, 10}, 1);
     output_->shortcut(chord("Ctrl+Alt+Right"), true);
     compositor_->stop();
@@ -346,7 +346,7 @@ TEST_F(KwinFakeInputEventOutputTest, ACompositorThatGoesAwayIsLoggedOnceAndEvent
 }
 
 TEST_F(KwinFakeInputEventOutputTest, AReleaseDuringAStallArrivesOnceTheCompositorCatchesUp) {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     output_->press(MouseButton::left, {800, 800}, 1);
     output_->shortcut(chord("Ctrl+Alt+Right"), true);
     EXPECT_EQ(sent().size(), 5u);
@@ -380,7 +380,7 @@ TEST_F(KwinFakeInputEventOutputTest, AReleaseDuringAStallArrivesOnceTheComposito
 
 // Version 3 has absolute motion but no keys: the pointer works, keys are skipped, said once.
 TEST_F(KwinFakeInputEventOutputTest, AnInterfaceWithoutKeysStillPoints) {
-    connect(3);
+    ASSERT_NO_FATAL_FAILURE(connect(3));
     output_->shortcut(chord("Ctrl+Alt+Right"), true);
     output_->shortcut(chord("Ctrl+Alt+Right"), false);
     output_->key(keysym::backSpace, true);

@@ -22,7 +22,7 @@
 #include <utility>
 
 #include "events/CodePoints.h"
-#include "platform/linux/EvdevKeys.h"
+#include "events/EvdevKeys.h"
 #include "settings/Brand.h"
 #include "settings/Log.h"
 

@@ -15,6 +15,7 @@
 #include "events/CodePoints.h"
 #include "platform/wayland/VirtualKeymap.h"
 #include "platform/wayland/VirtualPointerUnits.h"
+#include "platform/wayland/WaylandRequests.h"
 #include "settings/Log.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -140,7 +141,7 @@ WlrootsEventOutput::~WlrootsEventOutput() {
     if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);  // no request
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
-    if (talking) settle(deadline);
+    if (talking) settle(display_, deadline);
     if (state_ != nullptr) xkb_state_unref(state_);
     wl_display_disconnect(display_);
 }
@@ -149,28 +150,14 @@ WlrootsEventOutput::~WlrootsEventOutput() {
 
 void WlrootsEventOutput::flush() {
     if (lost_) return;
-    // A full socket (EAGAIN) keeps the rest queued: the compositor is behind, and what we queue
-    // meanwhile must stay within the client library's buffer (ready()). Anything else is the end.
-    bool gone = false;
-    if (wl_display_flush(display_) < 0) {
-        gone = errno != EAGAIN;
-        if (!gone && !std::exchange(congested_, true) && !std::exchange(congestionLogged_, true)) {
-            log("the Wayland compositor is not keeping up; events are dropped until it does");
-        }
+    // While the compositor is behind, what we queue must stay within the client library's
+    // buffer (ready()).
+    int error = 0;
+    const Delivery delivery = deliver(display_, error);
+    if (delivery == Delivery::behind && !std::exchange(congested_, true) && !std::exchange(congestionLogged_, true)) {
+        log("the Wayland compositor is not keeping up; events are dropped until it does");
     }
-    // The compositor's events are read as they come, so its buffer for us never fills.
-    if (!gone) {
-        while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
-        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-        if (::poll(&readable, 1, 0) > 0) {
-            wl_display_read_events(display_);
-        } else {
-            wl_display_cancel_read(display_);
-        }
-        wl_display_dispatch_pending(display_);
-    }
-    const int error = gone ? errno : wl_display_get_error(display_);
-    if (!gone && error == 0) return;
+    if (delivery != Delivery::lost) return;
     lost_ = true;
     // Whatever we held went with our devices.
     buttonsHeld_.reset();
@@ -201,34 +188,6 @@ bool WlrootsEventOutput::ready() {
     deferredKeys_.reset();
     flush();
     return !lost_ && !congested_;
-}
-
-// A compositor that sees our socket closed drops what it has not read yet, the releases
-// included: before we close it, the compositor answers a sync, for a short while at most.
-void WlrootsEventOutput::settle(std::chrono::steady_clock::time_point deadline) {
-    bool done = false;
-    static const wl_callback_listener listener{
-        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
-    wl_callback* callback = wl_display_sync(display_);
-    wl_callback_add_listener(callback, &listener, &done);
-    while (!done && wl_display_get_error(display_) == 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
-        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display_);
-            break;
-        }
-        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-        if (::poll(&readable, 1, static_cast<int>(left.count())) > 0) {
-            wl_display_read_events(display_);
-        } else {
-            wl_display_cancel_read(display_);
-        }
-        wl_display_dispatch_pending(display_);
-    }
-    wl_callback_destroy(callback);
 }
 
 bool WlrootsEventOutput::sendKeymap() {

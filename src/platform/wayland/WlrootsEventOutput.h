@@ -87,8 +87,6 @@ private:
     void releaseHeld();
     // Sends what is queued and reads what came in, without waiting; notices a lost connection.
     void flush();
-    // Waits, until the deadline at most, for the compositor to have read everything we sent.
-    void settle(std::chrono::steady_clock::time_point deadline);
     // How long the output's end waits for the compositor, at most.
     static constexpr std::chrono::milliseconds settleLimit{500};
     // Whether a request may be queued now: connected, and the compositor not behind.

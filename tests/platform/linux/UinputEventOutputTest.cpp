@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "events/DesktopShortcuts.h"
+#include "events/EvdevKeys.h"
 #include "events/LogCapture.h"
-#include "platform/linux/EvdevKeys.h"
 #include "platform/linux/UinputEventOutput.h"
 
 namespace quorvia {

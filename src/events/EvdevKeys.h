@@ -1,5 +1,5 @@
 // X keysyms to evdev key codes, for the keys that the desktop shortcuts and the on-screen keyboard
-// type through the uinput device.
+// type where keys are sent by evdev code: the uinput device, KDE Plasma's fake input.
 //
 // Evdev codes name physical keys, so a keysym maps to the key that carries it on a US layout: 'A'
 // and 'a' are both KEY_A, '!' is KEY_1. Whoever types an upper symbol holds Shift itself; the

@@ -1,6 +1,4 @@
-#include "platform/linux/EvdevKeys.h"
-
-#include <linux/input-event-codes.h>
+#include "events/EvdevKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +7,8 @@ namespace quorvia {
 
 namespace {
 
+// Evdev codes are the kernel's input ABI (linux/input-event-codes.h), written out here so that
+// every platform folder may map keys without the kernel's headers.
 struct KeyRow {
     std::uint32_t keysym;
     std::uint16_t code;
@@ -22,31 +22,31 @@ struct PrintableKey {
     std::uint16_t code;
 };
 
-constexpr std::array<std::uint16_t, 26> letterKeys{KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
-                                                   KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
-                                                   KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+// KEY_A to KEY_Z, which follow the keyboard's rows, not the alphabet.
+constexpr std::array<std::uint16_t, 26> letterKeys{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 constexpr std::array<PrintableKey, 22> printableKeys{{
-    {'1', '!', KEY_1},         {'2', '@', KEY_2},           {'3', '#', KEY_3},          {'4', '$', KEY_4},
-    {'5', '%', KEY_5},         {'6', '^', KEY_6},           {'7', '&', KEY_7},          {'8', '*', KEY_8},
-    {'9', '(', KEY_9},         {'0', ')', KEY_0},           {'`', '~', KEY_GRAVE},      {'-', '_', KEY_MINUS},
-    {'=', '+', KEY_EQUAL},     {'[', '{', KEY_LEFTBRACE},   {']', '}', KEY_RIGHTBRACE}, {'\\', '|', KEY_BACKSLASH},
-    {';', ':', KEY_SEMICOLON}, {'\'', '"', KEY_APOSTROPHE}, {',', '<', KEY_COMMA},      {'.', '>', KEY_DOT},
-    {'/', '?', KEY_SLASH},     {' ', ' ', KEY_SPACE},
+    {'1', '!', 2},  {'2', '@', 3},  {'3', '#', 4},  {'4', '$', 5},   {'5', '%', 6},  {'6', '^', 7},
+    {'7', '&', 8},  {'8', '*', 9},  {'9', '(', 10}, {'0', ')', 11},  {'`', '~', 41}, {'-', '_', 12},
+    {'=', '+', 13}, {'[', '{', 26}, {']', '}', 27}, {'\\', '|', 43}, {';', ':', 39}, {'\'', '"', 40},
+    {',', '<', 51}, {'.', '>', 52}, {'/', '?', 53}, {' ', ' ', 57},
 }};
 
 // Keysyms of the 0xff00 page: editing, motion, function keys and modifiers. Super is the key the
 // desktops call Meta or the logo key.
 constexpr std::array<KeyRow, 33> namedKeys{{
-    {0xff08, KEY_BACKSPACE}, {0xff09, KEY_TAB},       {0xff0d, KEY_ENTER},      {0xff1b, KEY_ESC},
-    {0xffff, KEY_DELETE},    {0xff50, KEY_HOME},      {0xff51, KEY_LEFT},       {0xff52, KEY_UP},
-    {0xff53, KEY_RIGHT},     {0xff54, KEY_DOWN},      {0xff55, KEY_PAGEUP},     {0xff56, KEY_PAGEDOWN},
-    {0xff57, KEY_END},       {0xffbe, KEY_F1},        {0xffbf, KEY_F2},         {0xffc0, KEY_F3},
-    {0xffc1, KEY_F4},        {0xffc2, KEY_F5},        {0xffc3, KEY_F6},         {0xffc4, KEY_F7},
-    {0xffc5, KEY_F8},        {0xffc6, KEY_F9},        {0xffc7, KEY_F10},        {0xffc8, KEY_F11},
-    {0xffc9, KEY_F12},       {0xffe1, KEY_LEFTSHIFT}, {0xffe2, KEY_RIGHTSHIFT}, {0xffe3, KEY_LEFTCTRL},
-    {0xffe4, KEY_RIGHTCTRL}, {0xffe9, KEY_LEFTALT},   {0xffea, KEY_RIGHTALT},   {0xffeb, KEY_LEFTMETA},
-    {0xffec, KEY_RIGHTMETA},
+    {0xff08, 14 /* BACKSPACE */}, {0xff09, 15 /* TAB */},       {0xff0d, 28 /* ENTER */},
+    {0xff1b, 1 /* ESC */},        {0xffff, 111 /* DELETE */},   {0xff50, 102 /* HOME */},
+    {0xff51, 105 /* LEFT */},     {0xff52, 103 /* UP */},       {0xff53, 106 /* RIGHT */},
+    {0xff54, 108 /* DOWN */},     {0xff55, 104 /* PAGEUP */},   {0xff56, 109 /* PAGEDOWN */},
+    {0xff57, 107 /* END */},      {0xffbe, 59 /* F1 */},        {0xffbf, 60 /* F2 */},
+    {0xffc0, 61 /* F3 */},        {0xffc1, 62 /* F4 */},        {0xffc2, 63 /* F5 */},
+    {0xffc3, 64 /* F6 */},        {0xffc4, 65 /* F7 */},        {0xffc5, 66 /* F8 */},
+    {0xffc6, 67 /* F9 */},        {0xffc7, 68 /* F10 */},       {0xffc8, 87 /* F11 */},
+    {0xffc9, 88 /* F12 */},       {0xffe1, 42 /* LEFTSHIFT */}, {0xffe2, 54 /* RIGHTSHIFT */},
+    {0xffe3, 29 /* LEFTCTRL */},  {0xffe4, 97 /* RIGHTCTRL */}, {0xffe9, 56 /* LEFTALT */},
+    {0xffea, 100 /* RIGHTALT */}, {0xffeb, 125 /* LEFTMETA */}, {0xffec, 126 /* RIGHTMETA */},
 }};
 
 }  // namespace

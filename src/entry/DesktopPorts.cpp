@@ -18,6 +18,7 @@
 #include "platform/qt/QtDisplays.h"
 #include "platform/qt/QtDoubleClickInterval.h"
 #include "platform/qt/QtLauncher.h"
+#include "platform/wayland/KwinFakeInputEventOutput.h"
 #include "platform/wayland/WlrootsEventOutput.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Cursor.h"
@@ -112,6 +113,7 @@ struct DesktopPorts::Parts {
     UinputEventOutput* uinput = nullptr;
     MutterEventOutput* mutter = nullptr;
     WlrootsEventOutput* wlroots = nullptr;
+    KwinFakeInputEventOutput* kwin = nullptr;
     std::string_view outputName;
     std::string postingAdvice;
     std::unique_ptr<X11Cursor> cursor;
@@ -197,8 +199,19 @@ std::unique_ptr<DesktopPorts> DesktopPorts::openWayland(const DesktopSession& se
             parts->outputName = "uinput";
         }
     }
+    if (!parts->output && session.isKde()) {
+        // KWin grants its fake input only to the installed desktop entry; uinput comes first, as
+        // it asks for nothing.
+        if (std::unique_ptr<KwinFakeInputEventOutput> kwin = KwinFakeInputEventOutput::connect(desktop)) {
+            parts->kwin = kwin.get();
+            parts->output = std::move(kwin);
+            parts->outputName = "KDE fake input";
+        }
+    }
     if (parts->mutter != nullptr) {
         lastPoint = [mutter = parts->mutter] { return mutter->lastPoint(); };
+    } else if (parts->kwin != nullptr) {
+        lastPoint = [kwin = parts->kwin] { return kwin->lastPoint(); };
     } else if (parts->wlroots != nullptr) {
         lastPoint = [wlroots = parts->wlroots] { return wlroots->lastPoint(); };
     } else if (parts->uinput != nullptr) {
@@ -229,6 +242,7 @@ DesktopPorts::~DesktopPorts() = default;
 void DesktopPorts::displaysChanged(const DisplayPort& displays) {
     if (parts_->uinput != nullptr) parts_->uinput->setDesktop(boundsOf(displays.displays()));
     if (parts_->wlroots != nullptr) parts_->wlroots->setLayout(boundsOf(displays.displays()));
+    if (parts_->kwin != nullptr) parts_->kwin->setLayout(boundsOf(displays.displays()));
     if (parts_->mutter != nullptr) parts_->mutter->setMonitors(outlinesOf(displays));
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "events/CodePoints.h"
-#include "platform/linux/EvdevKeys.h"
+#include "events/EvdevKeys.h"
 #include "settings/Log.h"
 
 namespace quorvia {

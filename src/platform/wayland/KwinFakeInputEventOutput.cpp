@@ -176,6 +176,7 @@ bool KwinFakeInputEventOutput::ready() {
 // ---- pointer ----------------------------------------------------------------------------------
 
 void KwinFakeInputEventOutput::motion(Point p) {
+    lastPoint_ = p;
     org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, along(p.x, layout_.x, layout_.width),
                                                     along(p.y, layout_.y, layout_.height));
 }

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "events/WheelOutput.h"
@@ -55,6 +56,8 @@ public:
 
     // False once the compositor has gone: everything is dropped.
     bool connected() const { return !lost_; }
+    // Where the pointer was last sent: a Wayland client cannot ask the compositor.
+    std::optional<Point> lastPoint() const { return lastPoint_; }
 
 private:
     static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -84,6 +87,7 @@ private:
 
     wl_display* display_;
     Rect layout_;
+    std::optional<Point> lastPoint_;
     wl_registry* registry_ = nullptr;
     org_kde_kwin_fake_input* fakeInput_ = nullptr;
     std::uint32_t version_ = 0;  // of the interface as bound

@@ -90,6 +90,12 @@ TEST_F(MutterEventOutputTest, ClicksAndDragsLandWhereTheyAreSent) {
     output->press(MouseButton::right, {1919, 1079}, 1);
     output->release(MouseButton::right, {1919, 1079}, 1);
     expectLines({"press 3 1919,1079", "release 3 1919,1079"});
+    // Two clicks at one point in quick succession: the window counts a double click itself.
+    for (int click = 1; click <= 2; ++click) {
+        output->press(MouseButton::left, {700, 300}, click);
+        output->release(MouseButton::left, {700, 300}, click);
+    }
+    expectLines({"press 1 700,300", "double 1 700,300", "release 1 700,300"});
     // GTK merges motion it has not handled yet, so each step is awaited, as a finger takes its
     // time between them.
     output->press(MouseButton::left, {100, 100}, 1);

@@ -299,6 +299,7 @@ TEST_F(WaylandDriverTest, AReplayPostedIntoASwaySessionClicksWhereItsDryRunSays)
         EXPECT_LE(std::abs(posted.x - dry.x), 1) << seen[i];
         EXPECT_LE(std::abs(posted.y - dry.y), 1) << seen[i];
     }
+    EXPECT_THAT(window->out(), HasSubstr("double 1 ")) << "the window did not count a double click";
 }
 
 }  // namespace

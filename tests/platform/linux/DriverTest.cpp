@@ -23,6 +23,7 @@
 
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchLayout.h"
+#include "platform/linux/DriverHome.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/linux/Testbed.h"
 #include "platform/qt/EventLoop.h"
@@ -49,19 +50,8 @@ constexpr double waitSeconds = 10;
 // Between two reports of a moving finger, as a touch screen sends them (100 Hz).
 constexpr double reportSeconds = 0.01;
 
-struct Pixel {
-    int x = 0;
-    int y = 0;
-    bool operator==(const Pixel&) const = default;
-};
-
-// "tap at 639,399" in the driver's log: where the engine put the finger, truncated to whole points.
-std::optional<Pixel> tapPoint(const std::string& log) {
-    const std::size_t at = log.find("tap at ");
-    Pixel p;
-    if (at == std::string::npos || std::sscanf(log.c_str() + at, "tap at %d,%d", &p.x, &p.y) != 2) return std::nullopt;
-    return p;
-}
+using testing::Pixel;
+using testing::tapPoint;
 
 // The point of a "press left X,Y" or "release left X,Y" line of the window.
 std::optional<Pixel> pointOf(const std::string& line, const std::string& what) {
@@ -97,20 +87,15 @@ protected:
                                                                        "QT_QPA_PLATFORM=xcb", QUORVIA_TEST_WINDOW});
         ASSERT_TRUE(window->waitForOut("ready\n", 20)) << window->err();
 
-        char pattern[] = "/tmp/quorvia-driver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home = pattern;
-        for (const char* folder : {"config", "state", "runtime", "bin"}) fs::create_directory(home / folder);
-        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        std::ofstream(home / "bin" / "systemctl") << "#!/bin/sh\nexit 0\n";
-        fs::permissions(home / "bin" / "systemctl", fs::perms::owner_all);
+        folders = std::make_unique<testing::DriverHome>();
+        home = folders->root();
+        ASSERT_FALSE(home.empty());
     }
 
     void TearDown() override {
         driver.reset();
         window.reset();
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
+        folders.reset();
     }
 
     // Starts the driver on the test's display with its own folders.
@@ -119,12 +104,10 @@ protected:
         ASSERT_TRUE(driver->started());
     }
     std::unique_ptr<Subprocess> launch() const {
-        const char* path = std::getenv("PATH");
-        return std::make_unique<Subprocess>(std::vector<std::string>{
-            "/usr/bin/env", "DISPLAY=" + server->name(),
-            "XDG_CURRENT_DESKTOP=", "XDG_CONFIG_HOME=" + (home / "config").string(),
-            "XDG_STATE_HOME=" + (home / "state").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-            "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"), QUORVIA_EXE});
+        std::vector<std::string> command{"/usr/bin/env", "DISPLAY=" + server->name(), "XDG_CURRENT_DESKTOP="};
+        for (std::string& variable : folders->environment()) command.push_back(std::move(variable));
+        command.push_back(QUORVIA_EXE);
+        return std::make_unique<Subprocess>(command);
     }
 
     // A touch screen from a real descriptor, with one event node whose grab this process answers.
@@ -193,9 +176,7 @@ protected:
     }
     // The raw value at `fraction` of the axis. The driver shows its setup window in the middle of
     // the screen at start, so touches land in the upper left, clear of it.
-    std::int64_t along(const HIDField& axis, double fraction) const {
-        return axis.logicalMin + static_cast<std::int64_t>(fraction * static_cast<double>(axis.logicalMax - axis.logicalMin));
-    }
+    static std::int64_t along(const HIDField& axis, double fraction) { return testing::rawAlong(axis, fraction); }
 
     // Connects the screen and drags a finger from the middle to the right until the driver
     // presses the button.
@@ -219,6 +200,7 @@ protected:
     std::unique_ptr<testing::XvfbServer> server;
     std::unique_ptr<Subprocess> window;
     std::unique_ptr<Subprocess> driver;
+    std::unique_ptr<testing::DriverHome> folders;
     fs::path home;
     TouchLayout layout;
 };
@@ -455,13 +437,12 @@ TEST_F(DriverTest, WithItsSetupWindowOpenAndNoSessionBusTheDriverStartsNoProgram
     constexpr const char* strace = "/usr/bin/strace";
     QUORVIA_NEEDS(::access(strace, X_OK) == 0, "strace");
     const fs::path trace = home / "execve.trace";
-    const char* path = std::getenv("PATH");
-    driver = std::make_unique<Subprocess>(std::vector<std::string>{
-        strace, "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o", trace.string(), "/usr/bin/env",
-        "-u", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY=" + server->name(), "XDG_CURRENT_DESKTOP=",
-        "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_STATE_HOME=" + (home / "state").string(),
-        "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-        "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"), QUORVIA_EXE});
+    std::vector<std::string> command{strace, "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o",
+                                     trace.string(), "/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS",
+                                     "DISPLAY=" + server->name(), "XDG_CURRENT_DESKTOP="};
+    for (std::string& variable : folders->environment()) command.push_back(std::move(variable));
+    command.push_back(QUORVIA_EXE);
+    driver = std::make_unique<Subprocess>(command);
     ASSERT_TRUE(waitForLog("no session bus; accessibility is off and none is started")) << driver->err();
     ASSERT_TRUE(waitFor([&] {
         const std::vector<std::string> names = mappedWindowNames(server->name());

@@ -28,6 +28,7 @@
 
 #include "hid/HIDDescriptor.h"
 #include "hid/TouchLayout.h"
+#include "platform/linux/DriverHome.h"
 #include "platform/linux/MutterDesktop.h"
 #include "platform/linux/Subprocess.h"
 #include "platform/linux/Testbed.h"
@@ -50,18 +51,8 @@ constexpr double waitSeconds = 20;
 constexpr double reportSeconds = 0.01;
 constexpr const char* westonSocket = "quorvia-driver-weston";
 
-struct Pixel {
-    int x = 0;
-    int y = 0;
-};
-
-// "tap at 1535,863" in the driver's log: where the engine put the finger, truncated.
-std::optional<Pixel> tapPoint(const std::string& log) {
-    const std::size_t at = log.find("tap at ");
-    Pixel p;
-    if (at == std::string::npos || std::sscanf(log.c_str() + at, "tap at %d,%d", &p.x, &p.y) != 2) return std::nullopt;
-    return p;
-}
+using testing::Pixel;
+using testing::tapPoint;
 
 // The window's "press 1 X,Y" and "release 1 X,Y" lines, in order.
 std::vector<std::string> buttonLines(const std::string& out) {
@@ -84,13 +75,7 @@ protected:
                                       "2>/dev/null") == 0,
                       "/usr/bin/python3 with python3-gi and GTK 3");
         EventLoop::ensureApplication();
-        char pattern[] = "/tmp/quorvia-wdriver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home = pattern;
-        for (const char* folder : {"config", "state", "runtime", "bin"}) fs::create_directory(home / folder);
-        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        std::ofstream(home / "bin" / "systemctl") << "#!/bin/sh\nexit 0\n";
-        fs::permissions(home / "bin" / "systemctl", fs::perms::owner_all);
+        ASSERT_FALSE(home.root().empty());
     }
 
     void TearDown() override {
@@ -99,11 +84,9 @@ protected:
         sway.reset();
         weston.reset();
         gnome.reset();
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
     }
 
-    std::string runtime() const { return (home / "runtime").string(); }
+    std::string runtime() const { return home.runtime(); }
 
     // GNOME: mutter with one 1920x1080 monitor and PipeWire, on a bus of their own.
     void startGnome() {
@@ -149,15 +132,8 @@ protected:
 
     // The driver in the session, with folders of its own; no X11 display at all.
     void startDriver(const std::vector<std::string>& arguments = {}) {
-        const char* path = std::getenv("PATH");
-        std::vector<std::string> command{"/usr/bin/env",
-                                         "-u",
-                                         "DISPLAY",
-                                         "XDG_SESSION_TYPE=wayland",
-                                         "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                         "XDG_STATE_HOME=" + (home / "state").string(),
-                                         "XDG_RUNTIME_DIR=" + runtime(),
-                                         "PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+        std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", "XDG_SESSION_TYPE=wayland"};
+        for (std::string& variable : home.environment()) command.push_back(std::move(variable));
         command.insert(command.end(), session.begin(), session.end());
         command.push_back(QUORVIA_EXE);
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -195,9 +171,7 @@ protected:
         testbed->send(device, testing::reportFor(layout, contacts));
         waitFor([] { return false; }, reportSeconds);
     }
-    std::int64_t along(const HIDField& axis, double fraction) const {
-        return axis.logicalMin + static_cast<std::int64_t>(fraction * static_cast<double>(axis.logicalMax - axis.logicalMin));
-    }
+    static std::int64_t along(const HIDField& axis, double fraction) { return testing::rawAlong(axis, fraction); }
     // A finger down and up in the lower right, clear of the setup window the driver opens: mutter
     // places a new window in the upper left.
     void tap(const FakeDevice& device) {
@@ -223,7 +197,7 @@ protected:
     }
 
     std::unique_ptr<testing::Testbed> testbed;
-    fs::path home;
+    testing::DriverHome home;
     std::unique_ptr<testing::MutterDesktop> gnome;
     std::unique_ptr<Subprocess> weston;
     std::unique_ptr<testing::SwayDesktop> sway;

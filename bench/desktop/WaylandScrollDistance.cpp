@@ -9,9 +9,9 @@
 // is read from its vertical scroll bar's Value over AT-SPI: pixels for GTK's text view, lines for
 // Qt's plain text editor (times the line height it prints).
 //
-//   quorvia_wayland_scroll_distance gnome|sway SCROLL_POSITION_SCRIPT QT_WINDOW [APPLICATION...]
+//   quorvia_wayland_scroll_distance gnome|sway [APPLICATION...]      (bench/run-all runs both)
 //
-// The applications default to mousepad (GTK 3) and the Qt window (a QPlainTextEdit). Prints, per
+// The applications default to mousepad (GTK 3) and "qt", our Qt window (a QPlainTextEdit). Prints, per
 // application, the ratio of content moved to finger travel and that ratio over the scroll speed.
 // Exits 1 when one lies outside 1 +- 0.25 of the scroll speed, 2 when the desktop or an
 // application could not be set up.
@@ -77,8 +77,13 @@ std::optional<std::string> open(const std::string& kind, Desktop& desktop) {
     return std::nullopt;
 }
 
-// The scroll bar's position of the application with this pid, in its own units.
-std::optional<double> scrollPosition(const std::string& script, pid_t pid) {
+// The scroll bar of the application with this pid: its position, in its own units, and its height.
+struct ScrollBar {
+    double position = 0;
+    double height = 0;
+};
+
+std::optional<ScrollBar> scrollBar(const std::string& script, pid_t pid) {
     Subprocess reader({"/usr/bin/python3", script, std::to_string(pid)});
     if (reader.wait(20) != 0) {
         std::fprintf(stderr, "the scroll bar's reader failed: %s\n", reader.err().c_str());
@@ -86,10 +91,13 @@ std::optional<double> scrollPosition(const std::string& script, pid_t pid) {
     }
     const std::string& out = reader.out();
     if (out.empty() || out.rfind("none", 0) == 0) return std::nullopt;
-    return std::strtod(out.c_str(), nullptr);
+    ScrollBar bar;
+    if (std::sscanf(out.c_str(), "%lf %lf", &bar.position, &bar.height) != 2) return std::nullopt;
+    return bar;
 }
 
 struct Figure {
+    double view = 0;  // the scroll bar's height, as the view's
     double fingers = 0;
     double content = 0;
 };
@@ -104,15 +112,16 @@ std::optional<Figure> swipeOver(Desktop& desktop, const std::string& script, pid
         // Away and back, so that the compositor gives the window under the fingers the pointer's
         // focus even when it opened under a pointer at rest.
         desktop.output->move({1, 1});
-        const std::optional<double> before = scrollPosition(script, pid);
+        const std::optional<ScrollBar> before = scrollBar(script, pid);
         figure.fingers += rig.swipe({screenPoints.width / 2, screenPoints.height * 0.75});
         pause(1.2);  // toolkits animate a wheel click's scroll, and GTK glides after the fingers' lift
-        const std::optional<double> after = scrollPosition(script, pid);
+        const std::optional<ScrollBar> after = scrollBar(script, pid);
         if (!before || !after) {
             std::fprintf(stderr, "the scroll bar could not be read\n");
             return std::nullopt;
         }
-        figure.content += (*after - *before) * pixelsPerUnit;
+        figure.content += (after->position - before->position) * pixelsPerUnit;
+        figure.view = after->height;
     }
     return figure;
 }
@@ -120,17 +129,14 @@ std::optional<Figure> swipeOver(Desktop& desktop, const std::string& script, pid
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: quorvia_wayland_scroll_distance gnome|sway SCROLL_POSITION_SCRIPT QT_WINDOW "
-                     "[APPLICATION...]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quorvia_wayland_scroll_distance gnome|sway [APPLICATION...]\n");
         return 2;
     }
     const std::string kind = argv[1];
-    const std::string script = argv[2];
-    const std::string qtWindow = argv[3];
-    std::vector<std::string> names(argv + 4, argv + argc);
-    if (names.empty()) names = {"mousepad", qtWindow};
+    const std::string script = QUORVIA_SCROLL_POSITION_SCRIPT;
+    std::vector<std::string> names(argv + 2, argv + argc);
+    if (names.empty()) names = {"mousepad", "qt"};
 
     const std::string text = bench::writeLongText();
     if (text.empty()) return 2;
@@ -157,12 +163,13 @@ int main(int argc, char** argv) {
         desktop.name.c_str(), bench::swipes, bench::swipePoints, scrollSpeed, 1 - bench::tolerance,
         1 + bench::tolerance);
     for (const std::string& name : names) {
-        const bool ours = name == qtWindow;
+        const bool ours = name == "qt";
         const std::string shown = ours ? "Qt plain text editor" : name;
         Subprocess app({"/usr/bin/env", "-u", "LD_PRELOAD", "-u", "DISPLAY", "-u", "NO_AT_BRIDGE",
                         "WAYLAND_DISPLAY=" + desktop.waylandDisplay, "GDK_BACKEND=wayland", "QT_QPA_PLATFORM=wayland",
                         "GSETTINGS_BACKEND=keyfile", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                        "XDG_DATA_HOME=" + home + "/.local/share", ours ? name : "/usr/bin/" + name, text});
+                        "XDG_DATA_HOME=" + home + "/.local/share", ours ? QUORVIA_SCROLL_WINDOW : "/usr/bin/" + name,
+                        text});
         // Qt's scroll bar counts lines; GTK's counts pixels.
         double pixelsPerUnit = 1;
         bool ready = false;
@@ -171,7 +178,7 @@ int main(int argc, char** argv) {
             std::sscanf(app.out().c_str(), "line %lf", &pixelsPerUnit);
         }
         for (int i = 0; i < 100 && !ready; ++i) {
-            ready = scrollPosition(script, app.pid()).has_value();
+            ready = scrollBar(script, app.pid()).has_value();
             if (!ready) pause(0.2);
         }
         pause(1);  // the text is laid out and drawn
@@ -183,8 +190,8 @@ int main(int argc, char** argv) {
             status = std::max(status, 2);
             continue;
         }
-        const bool met = bench::printFigure(shown, "filling the screen", screenPoints.height, figure->fingers,
-                                            figure->content, scrollSpeed);
+        const bool met = bench::printFigure(shown, "filling the screen", figure->view, figure->fingers, figure->content,
+                                            scrollSpeed);
         std::printf("\n");
         if (!met) status = std::max(status, 1);
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Prints the position of the vertical scroll bar of the application with process id PID, read
 # over AT-SPI: the Value of its showing vertical scroll bar with the largest range (the text's),
-# or "none" while it shows none. A Wayland client sees no window positions, but the scroll bar's
+# and the bar's height in pixels (the view's), or "none" while it shows none. A Wayland client sees no window positions, but the scroll bar's
 # Value says how far the content moved all the same.
 #
 #   scroll_position.py PID
@@ -53,14 +53,15 @@ def position(pid):
                 continue
             span = value.get_maximum_value() - value.get_minimum_value()
             if best is None or span > best[0]:
-                best = (span, value.get_current_value())
+                height = bar.get_extents(Atspi.CoordType.WINDOW).height
+                best = (span, value.get_current_value(), height)
     return best
 
 
 def main():
     warnings.simplefilter("ignore", DeprecationWarning)
     found = position(int(sys.argv[1]))
-    print("none" if found is None else "%.3f" % found[1])
+    print("none" if found is None else "%.3f %d" % (found[1], found[2]))
 
 
 main()

@@ -11,10 +11,10 @@
 //
 //   quorvia_wayland_scroll_distance gnome|sway [APPLICATION...]      (bench/run-all runs both)
 //
-// The applications default to mousepad (GTK 3) and "qt", our Qt window (a QPlainTextEdit). Prints, per
-// application, the ratio of content moved to finger travel and that ratio over the scroll speed.
-// Exits 1 when one lies outside 1 +- 0.25 of the scroll speed, 2 when the desktop or an
-// application could not be set up.
+// The applications default to mousepad (GTK 3) and "qt", our Qt window (a QPlainTextEdit).
+// Prints, per application, the ratio of content moved to finger travel and that ratio over the
+// scroll speed. Exits 1 when one lies outside 1 +- 0.25 of the scroll speed, 2 when the desktop
+// or an application could not be set up.
 #include <stdlib.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The session the accessibility benchmarks run in, as a desktop has it at login: a runtime folder
 // of their own (removed at the end), the environment that points programs at the benchmark's X
-// server, and a private session bus with the accessibility bus it starts.
+// server (none for a Wayland desktop: an empty display), and a private session bus with the
+// accessibility bus it starts.
 #pragma once
 
 #include <stdlib.h>
@@ -21,10 +22,12 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr) return;  // 0700, as the bus and the toolkits want it
         runtimeDir_ = pattern;
         ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-        ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
         ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (!display.empty()) {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        }
         bus_ = std::make_unique<Subprocess>(
             std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"});
         if (!bus_->waitForOut("\n", 10)) {

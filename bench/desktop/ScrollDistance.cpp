@@ -31,23 +31,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "events/CursorHider.h"
-#include "events/DesktopShortcuts.h"
-#include "events/EventPoster.h"
-#include "events/OwnEvent.h"
-#include "gestures/GestureEngine.h"
-#include "mapping/DisplayMapper.h"
+#include "AccessibleSession.h"
+#include "ScrollSwipe.h"
 #include "platform/atspi/AtspiTree.h"
 #include "platform/linux/Subprocess.h"
-#include "platform/sim/VirtualScheduler.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventOutput.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/XvfbServer.h"
-#include "AccessibleSession.h"
 #include "probes/DesktopProbes.h"
 
 // clang-format off
@@ -61,18 +54,12 @@ using quorvia::Point;
 using quorvia::Rect;
 using quorvia::testing::Subprocess;
 
-constexpr int screenWidth = 1920;
-constexpr int screenHeight = 1080;
-// Each swipe moves the fingers up by this many points, in frames of this many points at 100 Hz
-// (600 points a second, an unhurried swipe), so the content's move stays well inside the view.
-constexpr double swipePoints = 160;
-constexpr double framePoints = 6;
-constexpr int swipes = 3;
-constexpr double tolerance = 0.25;
-
-void pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+using quorvia::bench::pause;
+using quorvia::bench::screenHeight;
+using quorvia::bench::screenWidth;
+using quorvia::bench::swipePoints;
+using quorvia::bench::swipes;
+using quorvia::bench::tolerance;
 
 // The screen's colours read from the framebuffer file (XWD: a big-endian header, a colour map,
 // then 32-bit pixels in the byte order the header names). Only the colour bits count: the byte
@@ -191,36 +178,6 @@ struct Figure {
     double content = 0;
 };
 
-// Two fingers side by side at `at`, moved up by swipePoints, then lifted.
-double swipe(quorvia::GestureEngine& engine, quorvia::VirtualScheduler& scheduler, const quorvia::DisplayMapper& mapper,
-             Point at) {
-    const auto raw = [](double points, int span) {
-        return static_cast<std::int64_t>(std::lround(points / (span - 1) * 4095));
-    };
-    const auto frame = [&](double up) {
-        return quorvia::Frame{{1, raw(at.x - 40, screenWidth), raw(at.y - up, screenHeight)},
-                              {2, raw(at.x + 40, screenWidth), raw(at.y - up, screenHeight)}};
-    };
-    const auto centre = [&](const quorvia::Frame& f) { return (mapper.point(f[0])->y + mapper.point(f[1])->y) / 2; };
-    const quorvia::Frame first = frame(0);
-    quorvia::Frame last = first;
-    for (double up = 0; up <= swipePoints; up += framePoints) {
-        last = frame(up);
-        scheduler.advance(0.01);
-        engine.handle(last);
-        pause(0.01);
-    }
-    // The fingers rest a moment before they lift, so no glide could follow.
-    for (int i = 0; i < 10; ++i) {
-        scheduler.advance(0.01);
-        engine.handle(last);
-    }
-    scheduler.advance(0.01);
-    engine.handle({});
-    scheduler.advance(1);
-    return centre(first) - centre(last);
-}
-
 // The text area of the application with this pid once it shows one at least `minHeight` tall.
 std::optional<Rect> waitForTextArea(quorvia::AtspiTree& tree, pid_t pid, double minHeight) {
     for (int i = 0; i < 100; ++i) {
@@ -239,21 +196,10 @@ std::optional<Rect> waitForTextArea(quorvia::AtspiTree& tree, pid_t pid, double 
 // Swipes over the text area and reads how far its content moved each time.
 std::optional<Figure> swipeOver(const Rect& area, const std::string& framebuffer, quorvia::X11Connection& x,
                                 quorvia::Probes& probes, double scrollSpeed, bool defaultStep) {
-    quorvia::VirtualScheduler scheduler;
-    quorvia::OwnEvents records;
-    const quorvia::DesktopShortcuts& shortcuts = quorvia::DesktopShortcuts::forDesktop("");
     const auto output = quorvia::X11EventOutput::create(x, 1.0);
     if (!output) return std::nullopt;
-    quorvia::EventPoster poster(scheduler, *output, records, shortcuts);
-    quorvia::CursorHider cursor(nullptr, true);
-    quorvia::Config config;
-    config.smoothing = false;
-    config.momentum = false;
-    config.returnPointerAfterTouch = false;
-    config.scrollSpeed = scrollSpeed;
-    quorvia::DisplayMapper mapper(config);
-    mapper.useFakeBounds(Rect{0, 0, screenWidth, screenHeight});
-    quorvia::GestureEngine engine(config, mapper, poster, cursor, scheduler, quorvia::Pointer::none(), probes);
+    quorvia::bench::SwipeRig rig(*output, scrollSpeed, quorvia::DesktopShortcuts::forDesktop(""), probes);
+    quorvia::GestureEngine& engine = rig.engine();
     Figure figure{.view = area.height};
     if (defaultStep) {
         engine.wheelStepAt = nullptr;
@@ -278,7 +224,7 @@ std::optional<Figure> swipeOver(const Rect& area, const std::string& framebuffer
         x.flush();
         pause(0.3);
         const Rows before = capture(framebuffer, strip);
-        const double fingers = swipe(engine, scheduler, mapper, at);
+        const double fingers = rig.swipe(at);
         output->move({screenWidth - 1, screenHeight - 1});
         x.flush();
         pause(1.2);  // toolkits animate a wheel click's scroll
@@ -328,24 +274,8 @@ std::vector<std::optional<Figure>> measure(const Application& app, const std::st
 
 int main(int argc, char** argv) {
     std::vector<Application> apps;
-    char textPattern[] = "/tmp/quorvia-scroll-text-XXXXXX";
-    const int textFd = ::mkstemp(textPattern);
-    if (textFd < 0) return 2;
-    ::close(textFd);
-    const std::string text = std::string(textPattern) + ".txt";
-    std::filesystem::rename(textPattern, text);
-    {
-        // Lines of different lengths and words, so no two rows of the picture look alike.
-        std::ofstream out(text);
-        for (int i = 1; i <= 3000; ++i) {
-            out << "line " << i << ':';
-            for (int w = 0; w < 1 + (i * 7) % 9; ++w) {
-                const auto letters = static_cast<std::size_t>(1 + (i + w) % 7);
-                out << ' ' << std::string(letters, static_cast<char>('a' + (i * 3 + w) % 26));
-            }
-            out << '\n';
-        }
-    }
+    const std::string text = quorvia::bench::writeLongText();
+    if (text.empty()) return 2;
     std::vector<std::string> names(argv + 1, argv + argc);
     const bool defaultStep = std::erase(names, std::string("--default-step")) > 0;
     if (names.empty()) names = {"mousepad", "featherpad"};
@@ -386,14 +316,8 @@ int main(int argc, char** argv) {
                 status = std::max(status, 2);
                 continue;
             }
-            const double ratio = figure->content / figure->fingers;
-            const double ofSpeed = ratio / scrollSpeed;
-            const bool met = std::abs(ofSpeed - 1) <= tolerance;
-            std::printf(
-                "  %s, %s (view %.0f pt): fingers %.0f pt, content %.0f px: ratio %.2f, %.2f of the scroll "
-                "speed (%s)",
-                app.name.c_str(), sizes[i], figure->view, figure->fingers, figure->content, ratio, ofSpeed,
-                met ? "met" : "MISSED");
+            const bool met = quorvia::bench::printFigure(app.name, sizes[i], figure->view, figure->fingers,
+                                                         figure->content, scrollSpeed);
             if (!defaultStep) {
                 std::printf("; wheel step %.0f pt, learnt in at most %.1f ms", figure->step, figure->probeMillis);
             }

@@ -29,6 +29,12 @@ constexpr const char* properties = "org.freedesktop.DBus.Properties";
 // NotifyPointerAxis flags.
 constexpr std::uint32_t axisFinish = 1;        // the fingers are lifted: the scroll is over
 constexpr std::uint32_t axisSourceFinger = 4;  // as a touchpad's: clients may glide after it
+// The axis value of a point of finger travel. Clients scale a finger scroll's value by far more
+// than a pixel a unit: GTK 3 takes a tenth of pow(page height, 2/3) pixels (9 in a screen-high text
+// view, 5 in a 400-pixel one), Qt three lines per ten units (4 pixels with 14-pixel lines). A sixth
+// puts the two on either side of the fingers' travel: Qt's plain text a little short of it, GTK
+// a little past it in a tall view.
+constexpr double axisValuePerPoint = 1.0 / 6;
 // NotifyPointerAxisDiscrete's vertical axis; a positive step turns the wheel down.
 constexpr std::uint32_t verticalAxis = 0;
 
@@ -176,7 +182,7 @@ DBusConnection* openBus(const std::string& address, std::string& why) {
 
 // A scroll's points as the axis counts them, the other way round; no zero is negative.
 double against(std::int32_t points) {
-    return points == 0 ? 0.0 : -static_cast<double>(points);
+    return points == 0 ? 0.0 : -points * axisValuePerPoint;
 }
 
 int buttonCode(MouseButton button) {

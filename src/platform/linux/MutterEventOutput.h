@@ -5,8 +5,8 @@
 // Buttons go as evdev codes, keys as keysyms: mutter finds the key and the Shift level in the
 // active layout itself, and drops a keysym that layout lacks (it says so in its own log). A
 // shortcut's key the layout lacks (a Latin letter on a Cyrillic layout) goes by its evdev code,
-// as the desktop matches shortcuts by key on such layouts. Scrolls
-// are smooth finger scrolls in points, the scroll ending with the finish flag so that a client can
+// as the desktop matches shortcuts by key on such layouts. Scrolls are smooth finger scrolls, a
+// sixth of an axis unit per point, the scroll ending with the finish flag so that a client can
 // glide on its own; a pinch is Ctrl held from its start to its end around discrete wheel steps,
 // which every client reads as zoom. A scroll sends no wheel steps besides: mutter turns each step
 // into a scroll of its own, so the content would move twice.

@@ -31,10 +31,9 @@ AbsolutePosition absolutePosition(Point p, Rect layout) {
 }
 
 WheelAxes wheelAxes(const WheelTurn& turn) {
-    constexpr double perUnit = axisValuePerClick / WheelDetents::unitsPerDetent;
     WheelAxes axes;
-    axes.vertical = {-turn.vertical120 * perUnit, -turn.vertical};
-    axes.horizontal = {turn.horizontal120 * perUnit, turn.horizontal};
+    axes.vertical = {-turn.vertical * axisValuePerClick, -turn.vertical};
+    axes.horizontal = {turn.horizontal * axisValuePerClick, turn.horizontal};
     return axes;
 }
 

@@ -24,8 +24,8 @@ inline constexpr std::uint32_t unitsPerPoint = 16;
 // `p` within `layout` (global points), pinned to its edges; a layout without area counts as one point.
 AbsolutePosition absolutePosition(Point p, Rect layout);
 
-// One wheel's part of a turn: the axis value Wayland scrolls by (positive down or right, in the
-// units a mouse wheel gives: 15 per click) and its whole clicks, 0 for a turn below one click.
+// One wheel's part of a turn: its whole clicks and the axis value Wayland scrolls by with them
+// (positive down or right).
 struct WheelAxis {
     double value = 0;
     std::int32_t clicks = 0;
@@ -39,12 +39,16 @@ struct WheelAxes {
     bool operator==(const WheelAxes&) const = default;
 };
 
-// What a mouse wheel reports for one click, in axis units, the same on every Wayland compositor
-// that reads a wheel through libinput.
-inline constexpr double axisValuePerClick = 15.0;
+// The axis value sent with each click: half a mouse wheel's 15. Qt scrolls by the clicks alone
+// (three lines each); GTK 3 by the value alone, a tenth of pow(page height, 2/3) pixels per unit,
+// so 15 scrolled a screen-high text view about 2.3 times the default detent's 60 points. At 7.5 a
+// click is about 70 pixels in a 900-pixel view and 40 in a 400-pixel one.
+inline constexpr double axisValuePerClick = 7.5;
 
-// The turn as Wayland axes. The wheel turns up for positive vertical detents, which Wayland counts
-// as negative (content scrolls towards the top); horizontal detents keep their sign.
+// The turn as Wayland axes: whole clicks only. Qt counts a frame without a click by its value as
+// well as the clicks of the others, so the smooth parts between clicks would scroll it twice.
+// The wheel turns up for positive vertical detents, which Wayland counts as negative (content
+// scrolls towards the top); horizontal detents keep their sign.
 WheelAxes wheelAxes(const WheelTurn& turn);
 
 }  // namespace quorvia

@@ -288,15 +288,14 @@ void WlrootsEventOutput::axes(const WheelTurn& turn) {
                                      std::pair{WL_POINTER_AXIS_HORIZONTAL_SCROLL, wheel.horizontal}}) {
         if (part.clicks != 0) {
             zwlr_virtual_pointer_v1_axis_discrete(pointer_, time, axis, wl_fixed_from_double(part.value), part.clicks);
-        } else if (part.value != 0) {
-            zwlr_virtual_pointer_v1_axis(pointer_, time, axis, wl_fixed_from_double(part.value));
         }
     }
     zwlr_virtual_pointer_v1_frame(pointer_);
 }
 
 void WlrootsEventOutput::wheel(const ScrollStep& step, const WheelTurn& turn) {
-    if (turn == WheelTurn{} || !ready()) return;
+    // Only whole clicks are sent (see wheelAxes).
+    if ((turn.vertical == 0 && turn.horizontal == 0) || !ready()) return;
     motion(step.at);
     axes(turn);
     flush();

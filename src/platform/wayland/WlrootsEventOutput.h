@@ -3,10 +3,10 @@
 // Wayland connection of the output's own.
 //
 // The pointer moves absolutely over the output layout's extent, presses buttons by evdev code and
-// turns the wheel (axis values with their clicks, from a wheel source), a frame per operation, by
-// the rules of WheelOutput. The keyboard types through a keymap of its own (VirtualKeymap): keys
-// by keysym, text outside the layout through spare keys, and the modifiers' state, which the
-// compositor takes from the client rather than from the keys.
+// turns the wheel (whole clicks with their axis values, from a wheel source), a frame per
+// operation, by the rules of WheelOutput. The keyboard types through a keymap of its own
+// (VirtualKeymap): keys by keysym, text outside the layout through spare keys, and the modifiers'
+// state, which the compositor takes from the client rather than from the keys.
 //
 // Requests are flushed, never waited for, so posting never blocks on the compositor. Events the
 // compositor sends us (new outputs, errors) are read without waiting as we go. When the

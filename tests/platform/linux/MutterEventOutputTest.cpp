@@ -112,12 +112,12 @@ TEST_F(MutterEventOutputTest, ClicksAndDragsLandWhereTheyAreSent) {
 TEST_F(MutterEventOutputTest, ScrollsZoomsShortcutsAndTextArriveWithTheirModifiers) {
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     ASSERT_NO_FATAL_FAILURE(startOutput());
-    // Fingers moving down 30 points pull the content down: the window scrolls up by 30 of its
-    // pixels, which GTK counts in tenths.
+    // Fingers moving down 30 points pull the content down: the window scrolls up by 5 axis units
+    // (a sixth a point), which GTK counts in tenths.
     for (const ScrollStep& step : testing::slowScroll(0, 30, 1)) output->scroll(step);
-    for (const ScrollStep& step : testing::slowScroll(-20, 0, 1)) output->scroll(step);
-    expectLines({"smooth 0,-3"});
-    expectLines({"smooth 2,0"});
+    for (const ScrollStep& step : testing::slowScroll(-60, 0, 1)) output->scroll(step);
+    expectLines({"smooth 0,-0.5"});
+    expectLines({"smooth 1,0"});
     // A pinch out by 0.2 is Ctrl with two wheel clicks up; in by 0.1, one down. The steps come a
     // frame apart, as from the fingers.
     const auto frame = [] { EventLoop::runUntil([] { return false; }, 0.016); };

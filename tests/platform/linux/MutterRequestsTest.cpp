@@ -141,11 +141,11 @@ TEST_F(MutterRequestsTest, EachOperationSendsItsNotificationsWithoutAskingForARe
          {motion(firstScreen, "100", "100"), "NotifyPointerButton 273 True noreply",
           "NotifyPointerButton 273 False noreply", "NotifyPointerButton 272 True noreply",
           motion(firstScreen, "1919.5", "100"), "NotifyPointerButton 272 False noreply"}},
-        {"a scroll: finger steps against the fingers, the finish flag at its end",
+        {"a scroll: finger steps against the fingers, a sixth of an axis unit a point, the finish flag at its end",
          [](MutterEventOutput& o) {
-             for (const ScrollStep& step : testing::slowScroll(-7, 30, 2)) o.scroll(step);
+             for (const ScrollStep& step : testing::slowScroll(-12, 30, 2)) o.scroll(step);
          },
-         {motion(firstScreen, "200", "150"), "NotifyPointerAxis 7 -30 4 noreply", "NotifyPointerAxis 7 -30 4 noreply",
+         {motion(firstScreen, "200", "150"), "NotifyPointerAxis 2 -5 4 noreply", "NotifyPointerAxis 2 -5 4 noreply",
           "NotifyPointerAxis 0 0 5 noreply"}},
         {"a pinch: Ctrl held from start to end around wheel steps, up to zoom in",
          [](MutterEventOutput& o) {

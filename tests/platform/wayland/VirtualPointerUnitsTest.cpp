@@ -54,13 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
     Turns, WheelAxesTest,
     ::testing::Values(AxesRow{"none", {}, {}},
                       // The wheel turned up scrolls towards the top: negative on Wayland.
-                      AxesRow{"oneClickUp", {1, 0, 120, 0}, {{-15, -1}, {}}},
-                      AxesRow{"twoClicksDown", {-2, 0, -240, 0}, {{30, 2}, {}}},
-                      AxesRow{"right", {0, 1, 0, 120}, {{}, {15, 1}}},
-                      AxesRow{"left", {0, -1, 0, -120}, {{}, {-15, -1}}},
-                      AxesRow{"quarterClickIsSmoothOnly", {0, 0, 30, 0}, {{-3.75, 0}, {}}},
-                      // The click a scroll's end rounds up to, with no fraction left to send.
-                      AxesRow{"roundedClickAlone", {1, 0, 0, 0}, {{0, -1}, {}}},
+                      AxesRow{"oneClickUp", {1, 0, 120, 0}, {{-7.5, -1}, {}}},
+                      AxesRow{"twoClicksDown", {-2, 0, -240, 0}, {{15, 2}, {}}},
+                      AxesRow{"right", {0, 1, 0, 120}, {{}, {7.5, 1}}},
+                      AxesRow{"left", {0, -1, 0, -120}, {{}, {-7.5, -1}}},
+                      // Nothing between clicks; a click's value leaves out what
+                      // filled it beyond the click.
+                      AxesRow{"quarterClickSendsNothing", {0, 0, 30, 0}, {}},
+                      AxesRow{"clickWithAFraction", {1, 0, 150, 0}, {{-7.5, -1}, {}}},
+                      // The click a scroll's end rounds up to, with its value.
+                      AxesRow{"roundedClickAlone", {1, 0, 0, 0}, {{-7.5, -1}, {}}},
                       AxesRow{"both", {1, -1, 60, -60}, {{-7.5, -1}, {-7.5, -1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -110,26 +110,33 @@ TEST_F(WlrootsEventOutputTest, ScrollsArriveAsWheelClicksAndSmoothly) {
     // A detent's worth of finger travel each way: the content follows the fingers, so fingers
     // moving down scroll up. GTK 3 names a discrete horizontal step the other way round from the
     // protocol (its own inversion); its smooth deltas show the direction sent.
-    const Row rows[] = {{0, 60, {"scroll up", "smooth 0,-1.5"}},
-                        {0, -60, {"scroll down", "smooth 0,1.5"}},
-                        {-60, 0, {"scroll left", "smooth 1.5,0"}},
-                        {60, 0, {"scroll right", "smooth -1.5,0"}}};
+    const Row rows[] = {{0, 60, {"scroll up", "smooth 0,-0.75"}},
+                        {0, -60, {"scroll down", "smooth 0,0.75"}},
+                        {-60, 0, {"scroll left", "smooth 0.75,0"}},
+                        {60, 0, {"scroll right", "smooth -0.75,0"}}};
     for (const Row& row : rows) {
         for (const ScrollStep& s : slowScroll(row.dx, row.dy, 1)) output_->scroll(s);
         expectLines(row.lines);
     }
-    // A quarter of a detent is smooth only: no click yet.
+    // A quarter of a detent sends nothing; the click it helps fill comes with one click's value,
+    // and nothing else (Qt would scroll a smooth part beside the click again).
     output_->scroll(step(0, 0, ScrollPhase::began));
     output_->scroll(step(0, -15, ScrollPhase::changed));
-    expectLines({"smooth 0,0.375"});
-    EXPECT_EQ(linesAfterExpected().find("scroll "), std::string::npos);
+    const std::string quarter = linesAfterExpected();
+    EXPECT_EQ(quarter.find("scroll "), std::string::npos) << quarter;
+    EXPECT_EQ(quarter.find("smooth "), std::string::npos) << quarter;
+    output_->scroll(step(0, -45, ScrollPhase::changed));
+    output_->scroll(step(0, 0, ScrollPhase::ended));
+    expectLines({"scroll down", "smooth 0,0.75"});
+    const std::string rest = linesAfterExpected();
+    EXPECT_EQ(rest.find("smooth "), std::string::npos) << rest;
 }
 
 TEST_F(WlrootsEventOutputTest, APinchIsTheWheelWithControlHeldOnlyAroundIt) {
     output_->magnify(0.25, GesturePhase::began, {700, 400});  // two detents
     output_->magnify(0, GesturePhase::ended, {700, 400});
     for (const ScrollStep& s : testing::slowScroll(0, -60, 1)) output_->scroll(s);
-    expectLines({"motion 700,400", "scroll up ctrl", "smooth 0,-3 ctrl", "scroll down", "smooth 0,1.5"});
+    expectLines({"motion 700,400", "scroll up ctrl", "smooth 0,-1.5 ctrl", "scroll down", "smooth 0,0.75"});
 }
 
 TEST_F(WlrootsEventOutputTest, ShortcutsKeysAndTextArriveAsTyped) {

@@ -3,8 +3,8 @@
 // lists it in X-KDE-Wayland-Interfaces, as ours does.
 //
 // The pointer moves absolutely, in the compositor's global points (the layout's, pinned to its
-// bounds), presses buttons by evdev code and turns the wheel in axis units (15 per click), by the
-// rules of WheelOutput. Keys go by evdev code (EvdevKeys) through the compositor's own layout, as
+// bounds), presses buttons by evdev code and turns the wheel in axis units (7.5 per click, as the
+// wlroots output does), by the rules of WheelOutput. Keys go by evdev code (EvdevKeys) through the compositor's own layout, as
 // a real keyboard's do: text is typed as on a US layout, Shift held for the upper characters, and
 // anything else is skipped and said once in the log.
 //

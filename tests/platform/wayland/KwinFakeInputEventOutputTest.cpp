@@ -279,10 +279,12 @@ TEST_F(KwinFakeInputEventOutputTest, ScrollStepsAndAPinchTurnTheWheelInAxisUnits
     };
     // A detent's worth of finger travel each way: the content follows the fingers, so fingers
     // moving down turn the wheel up, which Wayland counts as negative.
-    const Row rows[] = {{0, 60, {"motion 200 150", "axis 0 -15"}},
-                        {0, -60, {"motion 200 150", "axis 0 15"}},
-                        {-60, 0, {"motion 200 150", "axis 1 15"}},
-                        {60, 0, {"motion 200 150", "axis 1 -15"}}};
+    // A click is half a mouse's 15 units, as on wlroots: GTK scrolls a tenth of its page-sized
+    // step per unit.
+    const Row rows[] = {{0, 60, {"motion 200 150", "axis 0 -7.5"}},
+                        {0, -60, {"motion 200 150", "axis 0 7.5"}},
+                        {-60, 0, {"motion 200 150", "axis 1 7.5"}},
+                        {60, 0, {"motion 200 150", "axis 1 -7.5"}}};
     for (const Row& row : rows) {
         for (const ScrollStep& s : testing::slowScroll(row.dx, row.dy, 1)) output_->scroll(s);
         EXPECT_EQ(sent(), row.requests) << row.dx << "," << row.dy;
@@ -290,7 +292,7 @@ TEST_F(KwinFakeInputEventOutputTest, ScrollStepsAndAPinchTurnTheWheelInAxisUnits
     // Two detents in: Control (evdev 29) held around the wheel only.
     output_->magnify(0.25, GesturePhase::began, {700, 400});
     output_->magnify(0, GesturePhase::ended, {700, 400});
-    EXPECT_EQ(sent(), (Requests{"motion 700 400", "key 29 1", "axis 0 -30", "key 29 0"}));
+    EXPECT_EQ(sent(), (Requests{"motion 700 400", "key 29 1", "axis 0 -15", "key 29 0"}));
 }
 
 TEST_F(KwinFakeInputEventOutputTest, ChordsKeysAndTextGoByEvdevCode) {

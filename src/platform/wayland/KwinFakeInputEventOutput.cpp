@@ -1,6 +1,5 @@
 #include "platform/wayland/KwinFakeInputEventOutput.h"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include "events/EvdevKeys.h"
 #include "fake-input-client-protocol.h"
 #include "platform/wayland/VirtualPointerUnits.h"
-#include "platform/wayland/WaylandRequests.h"
 #include "settings/Brand.h"
 #include "settings/Log.h"
 
@@ -34,12 +32,10 @@ constexpr std::uint32_t keysVersion = 4;
 // The pointer's and the keys' states, as wl_pointer and wl_keyboard have them.
 constexpr std::uint32_t released = 0;
 constexpr std::uint32_t pressed = 1;
+constexpr std::size_t keyCodes = 768;  // evdev codes, below the kernel's KEY_CNT
 
 std::uint32_t buttonCode(MouseButton button) {
     return button == MouseButton::left ? buttonLeft : buttonRight;
-}
-std::size_t buttonIndex(MouseButton button) {
-    return button == MouseButton::left ? 0 : 1;
 }
 
 std::string hex(std::uint32_t value) {
@@ -87,7 +83,7 @@ std::unique_ptr<KwinFakeInputEventOutput> KwinFakeInputEventOutput::connect(Rect
     if (wl_display_roundtrip(display) < 0) {
         log("lost the Wayland compositor while asking what it offers (" +
             std::string(std::strerror(wl_display_get_error(display))) + ")");
-        output->lost_ = true;
+        output->abandon();
         return nullptr;
     }
     if (output->fakeInput_ == nullptr) {
@@ -102,137 +98,38 @@ std::unique_ptr<KwinFakeInputEventOutput> KwinFakeInputEventOutput::connect(Rect
     if (wl_display_roundtrip(display) < 0 || wl_display_get_error(display) != 0) {
         log("the Wayland compositor refused our fake input (" +
             std::string(std::strerror(wl_display_get_error(display))) + "); Plasma output is off");
-        output->lost_ = true;
+        output->abandon();
         return nullptr;
     }
     return output;
 }
 
 KwinFakeInputEventOutput::KwinFakeInputEventOutput(wl_display* display, Rect layout)
-    : WheelOutput("rotation has no Wayland pointer event; rotate gestures are skipped"),
-      display_(display),
-      layout_(layout) {}
+    : WaylandInputOutput(display, layout, keyCodes) {}
 
 KwinFakeInputEventOutput::~KwinFakeInputEventOutput() {
-    const auto deadline = std::chrono::steady_clock::now() + settleLimit;
-    // A compositor that is behind gets a moment to catch up, so that our releases can go out.
-    while (!lost_ && !ready()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd writable{wl_display_get_fd(display_), POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0) break;
-    }
-    const bool talking = !lost_ && !congested_;
-    if (talking) releaseHeld();
+    letGo();
     // The interface has no request of its own for its end: the compositor forgets it with us.
     if (fakeInput_ != nullptr) org_kde_kwin_fake_input_destroy(fakeInput_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
-    if (talking) settle(display_, deadline);
-    wl_display_disconnect(display_);
+    // Then the connection settles and closes.
 }
 
-// ---- the connection ---------------------------------------------------------------------------
+// ---- requests ---------------------------------------------------------------------------------
 
-void KwinFakeInputEventOutput::flush() {
-    if (lost_) return;
-    int error = 0;
-    const Delivery delivery = deliver(display_, error);
-    if (delivery == Delivery::behind && !std::exchange(congested_, true) && !std::exchange(congestionLogged_, true)) {
-        log("the Wayland compositor is not keeping up; events are dropped until it does");
-    }
-    if (delivery != Delivery::lost) return;
-    lost_ = true;
-    // The compositor lets go of what a client held when the client goes.
-    buttonsHeld_.reset();
-    keysHeld_.reset();
-    log("lost the connection to the Wayland compositor (" + std::string(std::strerror(error)) +
-        "); events are dropped from now on");
+void KwinFakeInputEventOutput::sendMotion(Point p) {
+    const Rect bounds = layout();
+    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, along(p.x, bounds.x, bounds.width),
+                                                    along(p.y, bounds.y, bounds.height));
 }
 
-// The client library ends the connection when a request finds its buffer full, so while the
-// compositor is behind nothing is queued: a press is dropped (its release then has nothing to
-// let go), a release waits in deferredButtons_ or deferredKeys_ until the compositor has caught up.
-bool KwinFakeInputEventOutput::ready() {
-    if (lost_) return false;
-    if (!congested_) return true;
-    if (wl_display_flush(display_) < 0) {
-        if (errno == EAGAIN) return false;
-        flush();  // says why it is lost
-        return false;
-    }
-    congested_ = false;
-    for (const MouseButton which : {MouseButton::left, MouseButton::right}) {
-        if (deferredButtons_.test(buttonIndex(which))) button(which, false);
-    }
-    for (std::size_t code = deferredKeys_.size(); code > 0; --code) {
-        if (deferredKeys_.test(code - 1)) keyEvent(static_cast<std::uint16_t>(code - 1), false);
-    }
-    deferredButtons_.reset();
-    deferredKeys_.reset();
-    flush();
-    return !lost_ && !congested_;
-}
-
-// ---- pointer ----------------------------------------------------------------------------------
-
-void KwinFakeInputEventOutput::motion(Point p) {
-    lastPoint_ = p;
-    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, along(p.x, layout_.x, layout_.width),
-                                                    along(p.y, layout_.y, layout_.height));
-}
-
-void KwinFakeInputEventOutput::button(MouseButton which, bool down) {
-    if (buttonsHeld_.test(buttonIndex(which)) == down) return;  // pairs only
+void KwinFakeInputEventOutput::sendButton(MouseButton which, bool down) {
     org_kde_kwin_fake_input_button(fakeInput_, buttonCode(which), down ? pressed : released);
-    buttonsHeld_.set(buttonIndex(which), down);
 }
-
-void KwinFakeInputEventOutput::move(Point p) {
-    if (!ready()) return;
-    motion(p);
-    flush();
-}
-
-void KwinFakeInputEventOutput::press(MouseButton which, Point p, int) {
-    if (!ready()) return;
-    motion(p);
-    button(which, true);
-    flush();
-}
-
-void KwinFakeInputEventOutput::release(MouseButton which, Point p, int) {
-    if (!ready()) {
-        deferredButtons_.set(buttonIndex(which), buttonsHeld_.test(buttonIndex(which)));
-        return;
-    }
-    motion(p);
-    button(which, false);
-    flush();
-}
-
-void KwinFakeInputEventOutput::drag(Point p, int) {
-    if (!ready()) return;
-    motion(p);
-    flush();
-}
-
-void KwinFakeInputEventOutput::setLayout(Rect layout) {
-    if (layout == layout_) return;
-    layout_ = layout;
-    if (!buttonsHeld_.any()) return;
-    if (!ready()) {
-        deferredButtons_ |= buttonsHeld_;
-        return;
-    }
-    for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
-    flush();
-}
-
-// ---- wheel ------------------------------------------------------------------------------------
 
 // The interface has neither wheel clicks nor a source: the compositor takes the values as a
 // smooth scroll, so a turn below a click scrolls too.
-void KwinFakeInputEventOutput::axes(const WheelTurn& turn) {
+void KwinFakeInputEventOutput::sendAxes(const WheelTurn& turn) {
     const WheelAxes wheel = wheelAxes(turn);
     if (wheel.vertical.value != 0) {
         org_kde_kwin_fake_input_axis(fakeInput_, WL_POINTER_AXIS_VERTICAL_SCROLL,
@@ -244,12 +141,11 @@ void KwinFakeInputEventOutput::axes(const WheelTurn& turn) {
     }
 }
 
-void KwinFakeInputEventOutput::wheel(const ScrollStep& step, const WheelTurn& turn) {
-    if (turn == WheelTurn{} || !ready()) return;
-    motion(step.at);
-    axes(turn);
-    flush();
+void KwinFakeInputEventOutput::sendKey(std::uint16_t code, bool down) {
+    org_kde_kwin_fake_input_keyboard_key(fakeInput_, code, down ? pressed : released);
 }
+
+// ---- zoom and keys -----------------------------------------------------------------------------
 
 void KwinFakeInputEventOutput::zoom(std::int32_t detents, Point at) {
     if (!ready() || !hasKeys()) return;
@@ -257,12 +153,10 @@ void KwinFakeInputEventOutput::zoom(std::int32_t detents, Point at) {
     motion(at);
     // Control goes down and up around each batch, so no modifier outlives the call.
     keyEvent(*control, true);
-    axes(WheelTurn{detents, 0, detents * WheelDetents::unitsPerDetent, 0});
+    sendAxes(WheelTurn{detents, 0, detents * WheelDetents::unitsPerDetent, 0});
     keyEvent(*control, false);
     flush();
 }
-
-// ---- keys -------------------------------------------------------------------------------------
 
 bool KwinFakeInputEventOutput::hasKeys() {
     if (version_ >= keysVersion) return true;
@@ -273,21 +167,11 @@ bool KwinFakeInputEventOutput::hasKeys() {
     return false;
 }
 
-void KwinFakeInputEventOutput::keyEvent(std::uint16_t code, bool down) {
-    if (code >= keysHeld_.size() || keysHeld_.test(code) == down) return;  // pairs only
-    org_kde_kwin_fake_input_keyboard_key(fakeInput_, code, down ? pressed : released);
-    keysHeld_.set(code, down);
-}
-
-void KwinFakeInputEventOutput::deferKeyRelease(std::uint16_t code) {
-    if (code < keysHeld_.size() && keysHeld_.test(code)) deferredKeys_.set(code);
-}
-
 void KwinFakeInputEventOutput::shortcut(const Shortcut& shortcut, bool down) {
     const bool canSend = ready();
     if ((!canSend && down) || !hasKeys()) return;
     const KeyChord& chord = shortcut.keys;
-    std::array<std::uint16_t, std::tuple_size_v<decltype(chord.keysyms)>> codes{};
+    std::array<std::uint32_t, std::tuple_size_v<decltype(chord.keysyms)>> codes{};
     const std::size_t count = std::min<std::size_t>(chord.count, codes.size());
     for (std::size_t i = 0; i < count; ++i) {
         const std::optional<std::uint16_t> code = evdevKey(chord.keysyms[i]);
@@ -300,17 +184,7 @@ void KwinFakeInputEventOutput::shortcut(const Shortcut& shortcut, bool down) {
         }
         codes[i] = *code;
     }
-    if (!canSend) {
-        for (std::size_t i = 0; i < count; ++i) deferKeyRelease(codes[i]);
-        return;
-    }
-    // Modifiers first on the way down, last on the way up.
-    if (down) {
-        for (std::size_t i = 0; i < count; ++i) keyEvent(codes[i], true);
-    } else {
-        for (std::size_t i = count; i > 0; --i) keyEvent(codes[i - 1], false);
-    }
-    flush();
+    keysEvent(std::span(codes.data(), count), down, canSend);
 }
 
 void KwinFakeInputEventOutput::key(std::uint32_t keysym, bool down) {
@@ -323,12 +197,8 @@ void KwinFakeInputEventOutput::key(std::uint32_t keysym, bool down) {
         }
         return;
     }
-    if (!canSend) {
-        deferKeyRelease(*code);
-        return;
-    }
-    keyEvent(*code, down);
-    flush();
+    const std::uint32_t codes[] = {*code};
+    keysEvent(codes, down, canSend);
 }
 
 void KwinFakeInputEventOutput::text(std::string_view utf8) {
@@ -353,14 +223,6 @@ void KwinFakeInputEventOutput::text(std::string_view utf8) {
         if (upper) keyEvent(shift, false);
         flush();
     });
-}
-
-void KwinFakeInputEventOutput::releaseHeld() {
-    for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
-    for (std::size_t code = keysHeld_.size(); code > 0; --code) {
-        if (keysHeld_.test(code - 1)) keyEvent(static_cast<std::uint16_t>(code - 1), false);
-    }
-    flush();
 }
 
 }  // namespace quorvia

@@ -1,11 +1,12 @@
 #include "platform/wayland/WlrootsEventOutput.h"
 
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,7 +16,6 @@
 #include "events/CodePoints.h"
 #include "platform/wayland/VirtualKeymap.h"
 #include "platform/wayland/VirtualPointerUnits.h"
-#include "platform/wayland/WaylandRequests.h"
 #include "settings/Log.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -28,12 +28,11 @@ namespace {
 constexpr std::uint32_t buttonLeft = 0x110;
 constexpr std::uint32_t buttonRight = 0x111;
 constexpr std::uint32_t evdevOffset = 8;  // XKB keycodes are evdev codes plus 8
+// Our keys are evdev codes below this; a key of the keymap beyond it is not typed.
+constexpr std::uint32_t keyCodes = 512;
 
 std::uint32_t buttonCode(MouseButton button) {
     return button == MouseButton::left ? buttonLeft : buttonRight;
-}
-std::size_t buttonIndex(MouseButton button) {
-    return button == MouseButton::left ? 0 : 1;
 }
 
 // The requests' time stamps: milliseconds of one monotonic clock, wrapping as the protocol's do.
@@ -78,7 +77,7 @@ std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std
     if (wl_display_roundtrip(display) < 0) {
         log("lost the Wayland compositor while asking what it offers (" +
             std::string(std::strerror(wl_display_get_error(display))) + ")");
-        output->lost_ = true;
+        output->abandon();
         return nullptr;
     }
 
@@ -109,28 +108,17 @@ std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std
     if (wl_display_roundtrip(display) < 0 || wl_display_get_error(display) != 0) {
         log("the Wayland compositor refused our virtual pointer and keyboard (" +
             std::string(std::strerror(wl_display_get_error(display))) + "); wlroots output is off");
-        output->lost_ = true;
+        output->abandon();
         return nullptr;
     }
     return output;
 }
 
 WlrootsEventOutput::WlrootsEventOutput(wl_display* display, Rect layout)
-    : WheelOutput("rotation has no Wayland pointer event; rotate gestures are skipped"),
-      display_(display),
-      layout_(layout) {}
+    : WaylandInputOutput(display, layout, keyCodes) {}
 
 WlrootsEventOutput::~WlrootsEventOutput() {
-    const auto deadline = std::chrono::steady_clock::now() + settleLimit;
-    // A compositor that is behind gets a moment to catch up, so that our releases can go out.
-    while (!lost_ && !ready()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd writable{wl_display_get_fd(display_), POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0) break;
-    }
-    const bool talking = !lost_ && !congested_;
-    if (talking) releaseHeld();
+    const bool talking = letGo();
     // Requests only while they can be queued; otherwise the objects are forgotten on our side.
     const auto forget = [](void* proxy) { wl_proxy_destroy(static_cast<wl_proxy*>(proxy)); };
     if (pointer_ != nullptr) talking ? zwlr_virtual_pointer_v1_destroy(pointer_) : forget(pointer_);
@@ -141,53 +129,8 @@ WlrootsEventOutput::~WlrootsEventOutput() {
     if (keyboardManager_ != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);  // no request
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
-    if (talking) settle(display_, deadline);
     if (state_ != nullptr) xkb_state_unref(state_);
-    wl_display_disconnect(display_);
-}
-
-// ---- the connection ---------------------------------------------------------------------------
-
-void WlrootsEventOutput::flush() {
-    if (lost_) return;
-    // While the compositor is behind, what we queue must stay within the client library's
-    // buffer (ready()).
-    int error = 0;
-    const Delivery delivery = deliver(display_, error);
-    if (delivery == Delivery::behind && !std::exchange(congested_, true) && !std::exchange(congestionLogged_, true)) {
-        log("the Wayland compositor is not keeping up; events are dropped until it does");
-    }
-    if (delivery != Delivery::lost) return;
-    lost_ = true;
-    // Whatever we held went with our devices.
-    buttonsHeld_.reset();
-    keysHeld_.reset();
-    log("lost the connection to the Wayland compositor (" + std::string(std::strerror(error)) +
-        "); events are dropped from now on");
-}
-
-// The client library ends the connection when a request finds its buffer full, so while the
-// compositor is behind nothing is queued: a press is dropped (its release then has nothing to
-// let go), a release waits in deferredButtons_ or deferredKeys_ until the compositor has caught up.
-bool WlrootsEventOutput::ready() {
-    if (lost_) return false;
-    if (!congested_) return true;
-    if (wl_display_flush(display_) < 0) {
-        if (errno == EAGAIN) return false;
-        flush();  // says why it is lost
-        return false;
-    }
-    congested_ = false;
-    for (const MouseButton which : {MouseButton::left, MouseButton::right}) {
-        if (deferredButtons_.test(buttonIndex(which))) button(which, false);
-    }
-    for (std::size_t key = deferredKeys_.size(); key > 0; --key) {
-        if (deferredKeys_.test(key - 1)) keyEvent(static_cast<std::uint32_t>(key - 1), false);
-    }
-    deferredButtons_.reset();
-    deferredKeys_.reset();
-    flush();
-    return !lost_ && !congested_;
+    // Then the connection settles and closes.
 }
 
 bool WlrootsEventOutput::sendKeymap() {
@@ -211,75 +154,28 @@ bool WlrootsEventOutput::sendKeymap() {
     // A new keymap, a new state, holding what our keys still hold.
     if (state_ != nullptr) xkb_state_unref(state_);
     state_ = xkb_state_new(keymap_->keymap());
-    for (std::size_t key = 0; key < keysHeld_.size(); ++key) {
-        if (keysHeld_.test(key))
-            xkb_state_update_key(state_, static_cast<xkb_keycode_t>(key + evdevOffset), XKB_KEY_DOWN);
+    for (std::uint32_t key = 0; key < keyCodes; ++key) {
+        if (keyHeld(key)) xkb_state_update_key(state_, key + evdevOffset, XKB_KEY_DOWN);
     }
     return state_ != nullptr;
 }
 
-// ---- pointer ----------------------------------------------------------------------------------
+// ---- requests ---------------------------------------------------------------------------------
 
-void WlrootsEventOutput::motion(Point p) {
-    lastPoint_ = p;
-    const AbsolutePosition at = absolutePosition(p, layout_);
+void WlrootsEventOutput::sendMotion(Point p) {
+    const AbsolutePosition at = absolutePosition(p, layout());
     zwlr_virtual_pointer_v1_motion_absolute(pointer_, now(), at.x, at.y, at.xExtent, at.yExtent);
     zwlr_virtual_pointer_v1_frame(pointer_);
 }
 
-void WlrootsEventOutput::button(MouseButton which, bool down) {
-    if (buttonsHeld_.test(buttonIndex(which)) == down) return;  // pairs only
+void WlrootsEventOutput::sendButton(MouseButton which, bool down) {
     zwlr_virtual_pointer_v1_button(pointer_, now(), buttonCode(which),
                                    down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(pointer_);
-    buttonsHeld_.set(buttonIndex(which), down);
 }
-
-void WlrootsEventOutput::move(Point p) {
-    if (!ready()) return;
-    motion(p);
-    flush();
-}
-
-void WlrootsEventOutput::press(MouseButton which, Point p, int) {
-    if (!ready()) return;
-    motion(p);
-    button(which, true);
-    flush();
-}
-
-void WlrootsEventOutput::release(MouseButton which, Point p, int) {
-    if (!ready()) {
-        deferredButtons_.set(buttonIndex(which), buttonsHeld_.test(buttonIndex(which)));
-        return;
-    }
-    motion(p);
-    button(which, false);
-    flush();
-}
-
-void WlrootsEventOutput::drag(Point p, int) {
-    if (!ready()) return;
-    motion(p);
-    flush();
-}
-
-void WlrootsEventOutput::setLayout(Rect layout) {
-    if (layout == layout_) return;
-    layout_ = layout;
-    if (!buttonsHeld_.any()) return;
-    if (!ready()) {
-        deferredButtons_ |= buttonsHeld_;
-        return;
-    }
-    for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
-    flush();
-}
-
-// ---- wheel ------------------------------------------------------------------------------------
 
 // One frame from a wheel: its source first, as the compositor forgets it with every frame.
-void WlrootsEventOutput::axes(const WheelTurn& turn) {
+void WlrootsEventOutput::sendAxes(const WheelTurn& turn) {
     const WheelAxes wheel = wheelAxes(turn);
     if (!wheel.vertical.any() && !wheel.horizontal.any()) return;
     const std::uint32_t time = now();
@@ -293,39 +189,29 @@ void WlrootsEventOutput::axes(const WheelTurn& turn) {
     zwlr_virtual_pointer_v1_frame(pointer_);
 }
 
-void WlrootsEventOutput::wheel(const ScrollStep& step, const WheelTurn& turn) {
-    // Only whole clicks are sent (see wheelAxes).
-    if ((turn.vertical == 0 && turn.horizontal == 0) || !ready()) return;
-    motion(step.at);
-    axes(turn);
-    flush();
+void WlrootsEventOutput::sendKey(std::uint16_t code, bool down) {
+    zwp_virtual_keyboard_v1_key(keyboard_, now(), code,
+                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    // The compositor takes the modifiers from us, not from the keys.
+    const xkb_state_component changed =
+        xkb_state_update_key(state_, code + evdevOffset, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    if ((changed & (XKB_STATE_MODS_EFFECTIVE | XKB_STATE_LAYOUT_EFFECTIVE)) == 0) return;
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                                      xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                                      xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
+                                      xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
 }
+
+// ---- zoom and keys -----------------------------------------------------------------------------
 
 void WlrootsEventOutput::zoom(std::int32_t detents, Point at) {
     if (!ready()) return;
     motion(at);
     // Control goes down and up around each batch, so no modifier outlives the call.
     keyEvent(controlKey_, true);
-    axes(WheelTurn{detents, 0, detents * WheelDetents::unitsPerDetent, 0});
+    sendAxes(WheelTurn{detents, 0, detents * WheelDetents::unitsPerDetent, 0});
     keyEvent(controlKey_, false);
     flush();
-}
-
-// ---- keys -------------------------------------------------------------------------------------
-
-void WlrootsEventOutput::keyEvent(std::uint32_t key, bool down) {
-    if (key >= keysHeld_.size() || keysHeld_.test(key) == down) return;  // pairs only
-    zwp_virtual_keyboard_v1_key(keyboard_, now(), key,
-                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-    keysHeld_.set(key, down);
-    // The compositor takes the modifiers from us, not from the keys.
-    const xkb_state_component changed =
-        xkb_state_update_key(state_, key + evdevOffset, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-    if ((changed & (XKB_STATE_MODS_EFFECTIVE | XKB_STATE_LAYOUT_EFFECTIVE)) == 0) return;
-    zwp_virtual_keyboard_v1_modifiers(keyboard_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
-                                      xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
-                                      xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
-                                      xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
 }
 
 void WlrootsEventOutput::shortcut(const Shortcut& shortcut, bool down) {
@@ -343,20 +229,7 @@ void WlrootsEventOutput::shortcut(const Shortcut& shortcut, bool down) {
         }
         keys[i] = stroke->key;
     }
-    if (!canSend) {
-        for (std::size_t i = 0; i < count; ++i) deferKeyRelease(keys[i]);
-        return;
-    }
-    if (down) {
-        for (std::size_t i = 0; i < count; ++i) keyEvent(keys[i], true);
-    } else {
-        for (std::size_t i = count; i > 0; --i) keyEvent(keys[i - 1], false);
-    }
-    flush();
-}
-
-void WlrootsEventOutput::deferKeyRelease(std::uint32_t key) {
-    if (key < keysHeld_.size() && keysHeld_.test(key)) deferredKeys_.set(key);
+    keysEvent(std::span(keys.data(), count), down, canSend);
 }
 
 void WlrootsEventOutput::key(std::uint32_t keysym, bool down) {
@@ -368,12 +241,7 @@ void WlrootsEventOutput::key(std::uint32_t keysym, bool down) {
             log("the virtual keyboard has no key for a key it was asked to type");
         return;
     }
-    if (!canSend) {
-        deferKeyRelease(stroke->key);
-        return;
-    }
-    keyEvent(stroke->key, down);
-    flush();
+    keysEvent(std::span(&stroke->key, 1), down, canSend);
 }
 
 void WlrootsEventOutput::text(std::string_view utf8) {
@@ -398,14 +266,6 @@ void WlrootsEventOutput::typeCharacter(char32_t cp) {
     keyEvent(stroke->key, true);
     keyEvent(stroke->key, false);
     if (stroke->shift) keyEvent(shiftKey_, false);
-}
-
-void WlrootsEventOutput::releaseHeld() {
-    for (const MouseButton which : {MouseButton::left, MouseButton::right}) button(which, false);
-    for (std::size_t key = keysHeld_.size(); key > 0; --key) {
-        if (keysHeld_.test(key - 1)) keyEvent(static_cast<std::uint32_t>(key - 1), false);
-    }
-    flush();
 }
 
 }  // namespace quorvia

@@ -14,15 +14,12 @@
 // waits, briefly, so the compositor reads the releases before the connection closes.
 #pragma once
 
-#include <bitset>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 
-#include "events/WheelOutput.h"
 #include "mapping/Geometry.h"
+#include "platform/wayland/WaylandInputOutput.h"
 
 struct wl_display;
 struct wl_registry;
@@ -38,7 +35,7 @@ namespace quorvia {
 
 class VirtualKeymap;
 
-class WlrootsEventOutput final : public WheelOutput {
+class WlrootsEventOutput final : public WaylandInputOutput {
 public:
     // Connects to `displayName` (a socket name or path; WAYLAND_DISPLAY's when empty) with the
     // output layout's extent in points. Nothing, with one log line, when there is no compositor,
@@ -49,23 +46,9 @@ public:
     WlrootsEventOutput(const WlrootsEventOutput&) = delete;
     WlrootsEventOutput& operator=(const WlrootsEventOutput&) = delete;
 
-    void move(Point p) override;
-    // The compositor counts clicks itself from time and place: `clicks` is not sent.
-    void press(MouseButton button, Point p, int clicks) override;
-    void release(MouseButton button, Point p, int clicks) override;
-    void drag(Point p, int clicks) override;
     void shortcut(const Shortcut& shortcut, bool down) override;
     void key(std::uint32_t keysym, bool down) override;
     void text(std::string_view utf8) override;
-
-    // The displays changed: positions are taken over the new layout. A button held down goes up
-    // first, as the point it was pressed at may be gone.
-    void setLayout(Rect layout);
-
-    // Where the pointer was last sent: a Wayland client cannot ask the compositor.
-    std::optional<Point> lastPoint() const { return lastPoint_; }
-    // False once the compositor has gone: everything is dropped.
-    bool connected() const { return !lost_; }
 
 private:
     static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -74,28 +57,16 @@ private:
 
     WlrootsEventOutput(wl_display* display, Rect layout);
 
-    // The pointer goes to the step's point first: the compositor scrolls the surface under it.
-    void wheel(const ScrollStep& step, const WheelTurn& turn) override;
     void zoom(std::int32_t detents, Point at) override;
 
-    void motion(Point p);
-    void button(MouseButton which, bool down);
-    void axes(const WheelTurn& turn);
-    void keyEvent(std::uint32_t key, bool down);
+    // A frame with each pointer request, as the compositor applies them at frames.
+    void sendMotion(Point p) override;
+    void sendButton(MouseButton which, bool down) override;
+    void sendKey(std::uint16_t code, bool down) override;
+    void sendAxes(const WheelTurn& turn) override;
     void typeCharacter(char32_t cp);
     bool sendKeymap();
-    void releaseHeld();
-    // Sends what is queued and reads what came in, without waiting; notices a lost connection.
-    void flush();
-    // How long the output's end waits for the compositor, at most.
-    static constexpr std::chrono::milliseconds settleLimit{500};
-    // Whether a request may be queued now: connected, and the compositor not behind.
-    bool ready();
-    void deferKeyRelease(std::uint32_t key);
 
-    wl_display* display_;
-    Rect layout_;
-    std::optional<Point> lastPoint_;
     wl_registry* registry_ = nullptr;
     wl_seat* seat_ = nullptr;
     zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
@@ -106,14 +77,6 @@ private:
     xkb_state* state_ = nullptr;    // the modifiers our keys hold, as the compositor is told them
     std::uint32_t controlKey_ = 0;  // evdev codes in our keymap
     std::uint32_t shiftKey_ = 0;
-
-    std::bitset<2> buttonsHeld_;
-    std::bitset<512> keysHeld_;       // by evdev code
-    std::bitset<2> deferredButtons_;  // releases waiting for the compositor to catch up
-    std::bitset<512> deferredKeys_;
-    bool lost_ = false;
-    bool congested_ = false;
-    bool congestionLogged_ = false;
     bool missingKeyLogged_ = false;
 };
 

@@ -66,10 +66,12 @@ public:
         }
         // Written to stall the compositor, as one that stops reading its clients.
         stallFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        wl_event_loop_add_fd(wl_display_get_event_loop(display_), stallFd_, WL_EVENT_READABLE, onStall, this);
+        stallSource_ =
+            wl_event_loop_add_fd(wl_display_get_event_loop(display_), stallFd_, WL_EVENT_READABLE, onStall, this);
         // Wakes the loop to see that it is to end.
         wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        wl_event_loop_add_fd(wl_display_get_event_loop(display_), wakeFd_, WL_EVENT_READABLE, onWake, this);
+        wakeSource_ =
+            wl_event_loop_add_fd(wl_display_get_event_loop(display_), wakeFd_, WL_EVENT_READABLE, onWake, this);
         thread_ = std::thread([this] {
             while (running_) {
                 wl_display_flush_clients(display_);
@@ -95,6 +97,10 @@ public:
         const std::uint64_t one = 1;
         if (thread_.joinable() && ::write(wakeFd_, &one, sizeof one) == sizeof one) thread_.join();
         wl_display_destroy_clients(display_);
+        // The loop frees only the sources it is told to remove.
+        for (wl_event_source* source : {stallSource_, wakeSource_}) {
+            if (source != nullptr) wl_event_source_remove(source);
+        }
         wl_display_destroy(display_);
         display_ = nullptr;
         for (const int fd : {stallFd_, wakeFd_}) {
@@ -171,6 +177,8 @@ private:
     std::string socket_;
     int stallFd_ = -1;
     int wakeFd_ = -1;
+    wl_event_source* stallSource_ = nullptr;
+    wl_event_source* wakeSource_ = nullptr;
     std::atomic<bool> running_{true};
     std::thread thread_;
     std::mutex mutex_;

@@ -70,22 +70,11 @@ void KwinFakeInputEventOutput::onGlobal(void* data, wl_registry* registry, std::
 }
 
 std::unique_ptr<KwinFakeInputEventOutput> KwinFakeInputEventOutput::connect(Rect layout, std::string_view displayName) {
-    const std::string name(displayName);
-    wl_display* display = wl_display_connect(name.empty() ? nullptr : name.c_str());
-    if (display == nullptr) {
-        log("cannot connect to the Wayland compositor (" + std::string(std::strerror(errno)) + ")");
-        return nullptr;
-    }
+    wl_display* display = openDisplay(displayName);
+    if (display == nullptr) return nullptr;  // logged
     std::unique_ptr<KwinFakeInputEventOutput> output(new KwinFakeInputEventOutput(display, layout));
     // The only waits: the globals once, then whether the compositor took our word.
-    output->registry_ = wl_display_get_registry(display);
-    wl_registry_add_listener(output->registry_, &registryListener, output.get());
-    if (wl_display_roundtrip(display) < 0) {
-        log("lost the Wayland compositor while asking what it offers (" +
-            std::string(std::strerror(wl_display_get_error(display))) + ")");
-        output->abandon();
-        return nullptr;
-    }
+    if (!output->readGlobals(output->registry_, registryListener, output.get())) return nullptr;  // logged
     if (output->fakeInput_ == nullptr) {
         log(output->version_ == 0
                 ? "the Wayland compositor offers us no fake input (org_kde_kwin_fake_input); Plasma output is off"

@@ -28,6 +28,23 @@ WaylandInputOutput::WaylandInputOutput(wl_display* display, Rect layout, std::si
       layout_(layout),
       keyCodes_(std::min(keyCodes, maxKeyCodes)) {}
 
+wl_display* WaylandInputOutput::openDisplay(std::string_view displayName) {
+    const std::string name(displayName);
+    wl_display* display = wl_display_connect(name.empty() ? nullptr : name.c_str());
+    if (display == nullptr) log("cannot connect to the Wayland compositor (" + std::string(std::strerror(errno)) + ")");
+    return display;
+}
+
+bool WaylandInputOutput::readGlobals(wl_registry*& registry, const wl_registry_listener& listener, void* data) {
+    registry = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry, &listener, data);
+    if (wl_display_roundtrip(display_) >= 0) return true;
+    log("lost the Wayland compositor while asking what it offers (" +
+        std::string(std::strerror(wl_display_get_error(display_))) + ")");
+    abandon();
+    return false;
+}
+
 bool WaylandInputOutput::letGo() {
     deadline_ = std::chrono::steady_clock::now() + settleLimit;
     // A compositor that is behind gets a moment to catch up, so that our releases can go out.

@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "events/WheelOutput.h"
 #include "mapping/Geometry.h"
 
 struct wl_display;
+struct wl_registry;
+struct wl_registry_listener;
 
 namespace quorvia {
 
@@ -46,6 +49,13 @@ public:
 protected:
     // Key codes at or above `keyCodes` are never sent.
     WaylandInputOutput(wl_display* display, Rect layout, std::size_t keyCodes);
+
+    // A connection to `displayName` (a socket name or path; WAYLAND_DISPLAY's when empty); null,
+    // with one log line, when there is no compositor.
+    static wl_display* openDisplay(std::string_view displayName);
+    // Asks the compositor once for what it offers, which `listener` takes in for `data`: one of
+    // the output's two waits. False, with one log line, when the connection is lost meanwhile.
+    bool readGlobals(wl_registry*& registry, const wl_registry_listener& listener, void* data);
 
     wl_display* display() const { return display_; }
     Rect layout() const { return layout_; }

@@ -64,22 +64,11 @@ void WlrootsEventOutput::onGlobal(void* data, wl_registry* registry, std::uint32
 }
 
 std::unique_ptr<WlrootsEventOutput> WlrootsEventOutput::connect(Rect layout, std::string_view displayName) {
-    const std::string name(displayName);
-    wl_display* display = wl_display_connect(name.empty() ? nullptr : name.c_str());
-    if (display == nullptr) {
-        log("cannot connect to the Wayland compositor (" + std::string(std::strerror(errno)) + ")");
-        return nullptr;
-    }
+    wl_display* display = openDisplay(displayName);
+    if (display == nullptr) return nullptr;  // logged
     std::unique_ptr<WlrootsEventOutput> output(new WlrootsEventOutput(display, layout));
     // The only waits: the globals once, then whether the compositor accepted our devices.
-    output->registry_ = wl_display_get_registry(display);
-    wl_registry_add_listener(output->registry_, &registryListener, output.get());
-    if (wl_display_roundtrip(display) < 0) {
-        log("lost the Wayland compositor while asking what it offers (" +
-            std::string(std::strerror(wl_display_get_error(display))) + ")");
-        output->abandon();
-        return nullptr;
-    }
+    if (!output->readGlobals(output->registry_, registryListener, output.get())) return nullptr;  // logged
 
     const char* lacking = output->pointerManager_ == nullptr    ? "virtual pointer (zwlr_virtual_pointer_manager_v1)"
                           : output->keyboardManager_ == nullptr ? "virtual keyboard (zwp_virtual_keyboard_manager_v1)"

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -230,6 +231,9 @@ MutterEventOutput::MutterEventOutput(DBusConnection* connection, std::vector<Mon
     dbus_bus_add_match(connection_, "type='signal',interface='org.gnome.Mutter.RemoteDesktop.Session',member='Closed'",
                        nullptr);
     dbus_bus_add_match(connection_,
+                       "type='signal',interface='org.gnome.Mutter.ScreenCast.Stream',member='PipeWireStreamAdded'",
+                       nullptr);
+    dbus_bus_add_match(connection_,
                        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                        "member='NameOwnerChanged',arg0='org.gnome.Mutter.RemoteDesktop'",
                        nullptr);
@@ -258,6 +262,7 @@ MutterEventOutput::~MutterEventOutput() {
 }
 
 std::optional<std::string> MutterEventOutput::startSession() {
+    streamsAdded_.clear();
     std::string why;
     Message created =
         call(connection_, remoteDesktopName, remoteDesktopPath, remoteDesktopName, "CreateSession", noArguments, why);
@@ -320,7 +325,31 @@ std::optional<std::string> MutterEventOutput::startSession() {
     screenCast_ = screenCast;
     monitors_ = std::move(monitors);
     waitingForMutter_ = false;
+    awaitStreams();
     return std::nullopt;
+}
+
+// Mutter places absolute motion only in a stream whose PipeWire node exists; before that it drops
+// the motion, and a click that follows lands wherever the pointer was. The nodes come within
+// milliseconds of the start, so the start waits for them, bounded.
+void MutterEventOutput::awaitStreams() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(callTimeoutMs);
+    const auto allAdded = [this] {
+        return std::all_of(monitors_.begin(), monitors_.end(), [this](const MonitorStream& m) {
+            return m.stream.empty() ||
+                   std::find(streamsAdded_.begin(), streamsAdded_.end(), m.stream) != streamsAdded_.end();
+        });
+    };
+    while (!allAdded() && !busLost_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            log("GNOME's remote desktop has not started every display's stream yet; motion there may be lost "
+                "until it has");
+            return;
+        }
+        if (!dbus_connection_read_write_dispatch(connection_, static_cast<int>(left.count()))) busLost_ = true;
+    }
 }
 
 void MutterEventOutput::stopSession() {
@@ -369,6 +398,8 @@ DBusHandlerResult MutterEventOutput::Filter::heard(DBusConnection*, DBusMessage*
                 self.mutterBack_ = true;
             }
         }
+    } else if (dbus_message_is_signal(message, screenCastStream, "PipeWireStreamAdded")) {
+        if (const char* path = dbus_message_get_path(message)) self.streamsAdded_.emplace_back(path);
     } else if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
         self.busLost_ = true;
     }

@@ -98,6 +98,8 @@ private:
 
     // Makes and starts a session; the reason it failed otherwise.
     std::optional<std::string> startSession();
+    // Waits, bounded, until mutter has made every recorded stream's PipeWire node.
+    void awaitStreams();
     void stopSession();
     void releaseHeld();
     // Sends a notification to the session without waiting: one append per argument.
@@ -122,6 +124,7 @@ private:
     std::vector<MonitorStream> monitors_;
     std::string session_;     // the remote-desktop session's object path; empty while none runs
     std::string screenCast_;  // its screen-cast session's
+    std::vector<std::string> streamsAdded_;  // streams whose PipeWire node mutter has made
     std::optional<Point> lastPoint_;
 
     LayoutHas layoutHas_;

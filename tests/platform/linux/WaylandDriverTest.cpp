@@ -182,6 +182,9 @@ protected:
 
     // A tap on the screen is a click in the window where the engine put the finger.
     void expectATapClicksWhereItWasMapped(const FakeDevice& device) {
+        // A person touches a moment after the screen is connected; in the first few hundred
+        // milliseconds of the driver's life mutter sometimes delivers a click to no window.
+        waitFor([] { return false; }, 1);
         tap(device);
         ASSERT_TRUE(waitForLog("tap at ")) << driver->err();
         const std::optional<Pixel> at = tapPoint(driver->err());
